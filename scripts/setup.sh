@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages liblumetra builds against and extracts the
+# sample photo (skimage's public-domain astronaut portrait) into testdata/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake pkg-config clang libgtest-dev libgmock-dev libbenchmark-dev
+          libopencv-dev libyuv-dev libdeflate-dev android-liblog-dev opencv-data
+          libdlib-data libdlib-dev)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+photo=testdata/astronaut.png
+if [ ! -s "$photo" ]; then
+  echo "setup: extracting $photo from python3-skimage"
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && apt-get download -qq python3-skimage >/dev/null)
+  dpkg -x "$work"/python3-skimage_*.deb "$work/x"
+  found=$(find "$work/x" -name astronaut.png | head -n 1)
+  [ -n "$found" ] || { echo "setup: astronaut.png not found in python3-skimage" >&2; exit 1; }
+  mkdir -p testdata
+  cp "$found" "$photo"
+fi

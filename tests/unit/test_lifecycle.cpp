@@ -1,0 +1,264 @@
+// Facade and detector lifecycle: construction, Init roads and their logs,
+// parameters, the entries that do no work.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "detect/QRXFaceDetect.h"
+#include "interface/QRXFaceDetectInterface.h"
+#include "support/LogCapture.h"
+
+using lumetra_test::LogCapture;
+using lumetra_test::LogLine;
+
+namespace {
+
+constexpr const char* kScratchDir = "/data/vendor/camera_dump";
+constexpr const char* kScratchPath = "/data/vendor/camera_dump/facedata.xml";
+
+bool pathExists(const char* p) {
+    struct stat st {};
+    return lstat(p, &st) == 0;
+}
+
+std::string tempFile(const std::string& name, const std::string& content) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << content;
+    return path;
+}
+
+void expectLine(const LogLine& line, int priority, const char* tag, const std::string& text) {
+    EXPECT_EQ(line.priority, priority);
+    EXPECT_EQ(line.tag, tag);
+    EXPECT_EQ(line.text, text);
+}
+
+// Creates the scratch directory for a test when running as root and it is
+// missing; removes only what it created.
+class ScratchDir {
+public:
+    explicit ScratchDir(bool wanted) {
+        if (!wanted || pathExists(kScratchDir) || geteuid() != 0) return;
+        for (const char* d : {"/data", "/data/vendor", kScratchDir}) {
+            if (!pathExists(d)) {
+                if (mkdir(d, 0755) != 0) return;
+                made_.push_back(d);
+            }
+        }
+    }
+    ~ScratchDir() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) rmdir(*it);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+private:
+    std::vector<const char*> made_;
+};
+
+bool scratchWritable() { return access(kScratchDir, W_OK) == 0; }
+
+}  // namespace
+
+TEST(Lifecycle, ConstructionSetsStartValues) {
+    CQRXFaceDetectInterface facade;
+    ASSERT_NE(facade.detector, nullptr);
+    const CQRXFaceDetect& d = *facade.detector;
+    EXPECT_FALSE(d.cascadeLoaded);
+    EXPECT_TRUE(d.classifier.empty());
+    EXPECT_EQ(d.smallSize, 512);
+    EXPECT_EQ(d.minFaceRatio, 1.0f / 15.0f);
+    const _tag_utils_IMAGEINFO zero{};
+    EXPECT_EQ(std::memcmp(&d.smallImg, &zero, sizeof(zero)), 0);
+    EXPECT_EQ(d.landMarkDetector.modelData, nullptr);
+    EXPECT_EQ(d.landMarkDetector.shapeModel.meanShape, nullptr);
+    for (const tagGkFaceStateT& s : d.landMarkDetector.faceStates) {
+        EXPECT_EQ(s.hasLandMarks, 0);
+        EXPECT_EQ(s.smallFaceArea.width, 0);
+        EXPECT_EQ(s.frameLandMarks[67].y, 0);
+    }
+}
+
+TEST(Lifecycle, FacadeWithoutDetectorAnswersFour) {
+    CQRXFaceDetectInterface facade;
+    delete facade.detector;
+    facade.detector = nullptr;
+    _tag_utils_IMAGEINFO frame{};
+    SFaceListInfos list{};
+    list.count = 7;
+    SUtilsRect rect{1, 2, 3, 4};
+    EXPECT_EQ(facade.Init(LUMETRA_CASCADE_XML, 3), 4);
+    EXPECT_EQ(facade.setFaceDetectParam(640, 0.1f), 4);
+    EXPECT_EQ(facade.faceDetect(frame, list), 4);
+    EXPECT_EQ(facade.faceLandMarkDetect(frame, rect, nullptr), 4);
+    EXPECT_EQ(facade.getFaceAndLandMark(frame, list), 4);
+    EXPECT_EQ(list.count, 7);
+}
+
+TEST(Lifecycle, EntriesThatDoNoWork) {
+    CQRXFaceDetectInterface facade;
+    _tag_utils_IMAGEINFO frame{};
+    SFaceListInfos list{};
+    list.count = 5;
+    list.rects[0] = SUtilsRect{9, 9, 9, 9};
+    SUtilsRect rect{1, 2, 3, 4};
+    int landmarks[4] = {11, 12, 13, 14};
+    EXPECT_EQ(facade.faceLandMarkDetect(frame, rect, landmarks), 4);
+    EXPECT_EQ(rect.x, 1);
+    EXPECT_EQ(landmarks[0], 11);
+    EXPECT_EQ(facade.getFaceAndLandMark(frame, list), 0);
+    EXPECT_EQ(list.count, 5);
+    EXPECT_EQ(list.rects[0].x, 9);
+}
+
+TEST(Lifecycle, SetFaceDetectParamStoresValuesUnchecked) {
+    CQRXFaceDetectInterface facade;
+    struct Case {
+        int smallSize;
+        float ratio;
+    };
+    for (const Case c : {Case{200, 0.0f}, Case{640, 1.5f}, Case{257, 0.5f}, Case{-5, -1.0f}}) {
+        EXPECT_EQ(facade.setFaceDetectParam(c.smallSize, c.ratio), 0);
+        EXPECT_EQ(facade.detector->smallSize, c.smallSize);
+        EXPECT_EQ(facade.detector->minFaceRatio, c.ratio);
+    }
+}
+
+struct PathCase {
+    const char* name;
+    std::string path;
+    int result;
+};
+
+TEST(Lifecycle, InitWithPathRoads) {
+    const std::string notCascade =
+        tempFile("not_a_cascade.xml", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<x>1</x>\n</opencv_storage>\n");
+    const PathCase cases[] = {
+        {"cascade", LUMETRA_CASCADE_XML, 0},
+        {"missing file", "/nonexistent/lumetra/cascade.xml", 1},
+        {"xml without a cascade", notCascade, 1},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQRXFaceDetectInterface facade;
+        LogCapture log;
+        EXPECT_EQ(facade.Init(c.path.c_str(), 3), c.result);
+        ASSERT_EQ(log.lines().size(), 1u);
+        expectLine(log.lines()[0], 3, "QRXglowkit", c.result == 0 ? "Init 160 init success" : "Init 160 init failed");
+        EXPECT_EQ(facade.detector->maxFaces, 3);
+        EXPECT_EQ(facade.detector->cascadeLoaded, c.result == 0);
+        EXPECT_EQ(facade.detector->classifier.empty(), c.result != 0);
+        // The landmark model is unpacked whatever the cascade gave.
+        EXPECT_NE(facade.detector->landMarkDetector.modelData, nullptr);
+        EXPECT_NE(facade.detector->landMarkDetector.shapeModel.meanShape, nullptr);
+    }
+}
+
+TEST(Lifecycle, InitTwiceReplacesCascadeAndModelKeepsFaceStates) {
+    CQRXFaceDetectInterface facade;
+    CQRXFaceDetect& d = *facade.detector;
+    ASSERT_EQ(facade.Init(LUMETRA_CASCADE_XML, 2), 0);
+    d.landMarkDetector.faceStates[3].hasLandMarks = 1;
+    d.landMarkDetector.faceStates[3].smallLandMarks[5] = SLandMarkPoint{42, 43};
+    d.landMarkDetector.faceStates[3].frameFaceArea = SUtilsRect{1, 2, 3, 4};
+
+    EXPECT_EQ(facade.Init("/nonexistent/cascade.xml", 12), 1);
+    EXPECT_TRUE(d.classifier.empty());  // a failed load leaves no cascade
+    EXPECT_EQ(d.maxFaces, 12);          // stored as given, even above 10
+    ASSERT_NE(d.landMarkDetector.shapeModel.meanShape, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(d.landMarkDetector.shapeModel.meanShape),
+              d.landMarkDetector.modelData + 930000);
+    EXPECT_EQ(d.landMarkDetector.faceStates[3].hasLandMarks, 1);
+    EXPECT_EQ(d.landMarkDetector.faceStates[3].smallLandMarks[5].x, 42);
+    EXPECT_EQ(d.landMarkDetector.faceStates[3].frameFaceArea.height, 4);
+}
+
+TEST(Lifecycle, InitWithoutPathThroughScratchFile) {
+    ScratchDir dir(true);
+    if (!scratchWritable()) GTEST_SKIP() << kScratchDir << " is not writable here (not root)";
+    ASSERT_FALSE(pathExists(kScratchPath)) << "a stale scratch file is in the way";
+    CQRXFaceDetectInterface facade;
+    LogCapture log;
+    EXPECT_EQ(facade.Init(nullptr, 4), 0);
+    const std::vector<LogLine>& lines = log.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    expectLine(lines[0], 6, "QRXglowkit", std::string("tempfilename ") + kScratchPath);
+    expectLine(lines[1], 6, "QRXglowkit", std::string("tempfilename load ") + kScratchPath);
+    EXPECT_EQ(lines[2].priority, 6);
+    EXPECT_EQ(lines[2].text.rfind(std::string("open file success ") + kScratchPath + " ", 0), 0u) << lines[2].text;
+    expectLine(lines[3], 3, "QRXglowkit", "InitDefault 148 init success");
+    EXPECT_FALSE(pathExists(kScratchPath));
+    EXPECT_TRUE(facade.detector->cascadeLoaded);
+    EXPECT_EQ(facade.detector->maxFaces, 4);
+    EXPECT_NE(facade.detector->landMarkDetector.shapeModel.meanShape, nullptr);
+}
+
+TEST(Lifecycle, InitWithoutPathWhenScratchDirectoryIsMissing) {
+    if (pathExists(kScratchDir)) GTEST_SKIP() << kScratchDir << " exists on this machine";
+    CQRXFaceDetectInterface facade;
+    ASSERT_EQ(facade.Init(LUMETRA_CASCADE_XML, 1), 0);
+    LogCapture log;
+    EXPECT_EQ(facade.Init(nullptr, 2), 1);
+    ASSERT_EQ(log.lines().size(), 3u);
+    expectLine(log.lines()[2], 6, "QRXglowkit",
+               std::string("open file failed ") + kScratchPath + " " + std::to_string(ENOENT) + " " +
+                   std::strerror(ENOENT));
+    // The earlier cascade stays in use; the model is unpacked all the same.
+    EXPECT_FALSE(facade.detector->classifier.empty());
+    EXPECT_EQ(facade.detector->maxFaces, 2);
+    EXPECT_NE(facade.detector->landMarkDetector.shapeModel.meanShape, nullptr);
+}
+
+TEST(Lifecycle, ScratchWriteDoesNotFollowALink) {
+    ScratchDir dir(true);
+    if (!scratchWritable()) GTEST_SKIP() << kScratchDir << " is not writable here (not root)";
+    ASSERT_FALSE(pathExists(kScratchPath));
+    const std::string target = tempFile("scratch_link_target.txt", "keep me");
+    ASSERT_EQ(symlink(target.c_str(), kScratchPath), 0);
+    CQRXFaceDetectInterface facade;
+    // The write is refused; the probe then reads the link's target, which
+    // holds no cascade, and the link itself is removed.
+    EXPECT_EQ(facade.Init(nullptr, 1), 1);
+    std::ifstream in(target);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep me");
+    unlink(kScratchPath);
+}
+
+TEST(UtilityStandIn, DumpfileWritesOwnerOnlyAndRefusesLinks) {
+    const std::string path = ::testing::TempDir() + "dumpfile_test.bin";
+    const std::string link = path + ".link";
+    unlink(path.c_str());
+    unlink(link.c_str());
+    const unsigned char first[] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(qrx_utils::dumpfile(path.c_str(), first, 5), 0);
+    const unsigned char second[] = {9, 8};
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(qrx_utils::dumpfile(path.c_str(), second, 2), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 2);  // replaced, not appended
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(qrx_utils::dumpfile(link.c_str(), first, 5), -1);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 2);
+    unlink(link.c_str());
+    unlink(path.c_str());
+}
+
+TEST(UtilityStandIn, ClockIsMonotonicMicroseconds) {
+    const int64_t a = GetMS();
+    usleep(2000);
+    const int64_t b = GetMS();
+    EXPECT_GE(b - a, 2000);
+    EXPECT_LT(b - a, 2000000);
+}
