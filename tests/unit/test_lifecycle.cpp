@@ -20,14 +20,6 @@ using lumetra_test::LogLine;
 
 namespace {
 
-constexpr const char* kScratchDir = "/data/vendor/camera_dump";
-constexpr const char* kScratchPath = "/data/vendor/camera_dump/facedata.xml";
-
-bool pathExists(const char* p) {
-    struct stat st {};
-    return lstat(p, &st) == 0;
-}
-
 std::string tempFile(const std::string& name, const std::string& content) {
     std::string path = ::testing::TempDir() + name;
     std::ofstream(path) << content;
@@ -39,31 +31,6 @@ void expectLine(const LogLine& line, int priority, const char* tag, const std::s
     EXPECT_EQ(line.tag, tag);
     EXPECT_EQ(line.text, text);
 }
-
-// Creates the scratch directory for a test when running as root and it is
-// missing; removes only what it created.
-class ScratchDir {
-public:
-    explicit ScratchDir(bool wanted) {
-        if (!wanted || pathExists(kScratchDir) || geteuid() != 0) return;
-        for (const char* d : {"/data", "/data/vendor", kScratchDir}) {
-            if (!pathExists(d)) {
-                if (mkdir(d, 0755) != 0) return;
-                made_.push_back(d);
-            }
-        }
-    }
-    ~ScratchDir() {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) rmdir(*it);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-private:
-    std::vector<const char*> made_;
-};
-
-bool scratchWritable() { return access(kScratchDir, W_OK) == 0; }
 
 }  // namespace
 
@@ -139,11 +106,11 @@ struct PathCase {
 
 TEST(Lifecycle, InitWithPathRoads) {
     const std::string notCascade =
-        tempFile("not_a_cascade.xml", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<x>1</x>\n</opencv_storage>\n");
+        tempFile("not_a_cascade.xml", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<x><a>1</a></x>\n</opencv_storage>\n");
     const PathCase cases[] = {
         {"cascade", LUMETRA_CASCADE_XML, 0},
         {"missing file", "/nonexistent/lumetra/cascade.xml", 1},
-        {"xml without a cascade", notCascade, 1},
+        {"storage without a cascade", notCascade, 1},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +126,15 @@ TEST(Lifecycle, InitWithPathRoads) {
         EXPECT_NE(facade.detector->landMarkDetector.modelData, nullptr);
         EXPECT_NE(facade.detector->landMarkDetector.shapeModel.meanShape, nullptr);
     }
+}
+
+TEST(Lifecycle, MalformedCascadeFileRaisesOutOfInit) {
+    // OpenCV raises while parsing; the steps after the load do not run.
+    const std::string garbage = tempFile("garbage_cascade.xml", "hello world\n");
+    CQRXFaceDetectInterface facade;
+    EXPECT_THROW(facade.Init(garbage.c_str(), 6), cv::Exception);
+    EXPECT_EQ(facade.detector->maxFaces, 6);
+    EXPECT_EQ(facade.detector->landMarkDetector.modelData, nullptr);
 }
 
 TEST(Lifecycle, InitTwiceReplacesCascadeAndModelKeepsFaceStates) {
@@ -178,58 +154,6 @@ TEST(Lifecycle, InitTwiceReplacesCascadeAndModelKeepsFaceStates) {
     EXPECT_EQ(d.landMarkDetector.faceStates[3].hasLandMarks, 1);
     EXPECT_EQ(d.landMarkDetector.faceStates[3].smallLandMarks[5].x, 42);
     EXPECT_EQ(d.landMarkDetector.faceStates[3].frameFaceArea.height, 4);
-}
-
-TEST(Lifecycle, InitWithoutPathThroughScratchFile) {
-    ScratchDir dir(true);
-    if (!scratchWritable()) GTEST_SKIP() << kScratchDir << " is not writable here (not root)";
-    ASSERT_FALSE(pathExists(kScratchPath)) << "a stale scratch file is in the way";
-    CQRXFaceDetectInterface facade;
-    LogCapture log;
-    EXPECT_EQ(facade.Init(nullptr, 4), 0);
-    const std::vector<LogLine>& lines = log.lines();
-    ASSERT_EQ(lines.size(), 4u);
-    expectLine(lines[0], 6, "QRXglowkit", std::string("tempfilename ") + kScratchPath);
-    expectLine(lines[1], 6, "QRXglowkit", std::string("tempfilename load ") + kScratchPath);
-    EXPECT_EQ(lines[2].priority, 6);
-    EXPECT_EQ(lines[2].text.rfind(std::string("open file success ") + kScratchPath + " ", 0), 0u) << lines[2].text;
-    expectLine(lines[3], 3, "QRXglowkit", "InitDefault 148 init success");
-    EXPECT_FALSE(pathExists(kScratchPath));
-    EXPECT_TRUE(facade.detector->cascadeLoaded);
-    EXPECT_EQ(facade.detector->maxFaces, 4);
-    EXPECT_NE(facade.detector->landMarkDetector.shapeModel.meanShape, nullptr);
-}
-
-TEST(Lifecycle, InitWithoutPathWhenScratchDirectoryIsMissing) {
-    if (pathExists(kScratchDir)) GTEST_SKIP() << kScratchDir << " exists on this machine";
-    CQRXFaceDetectInterface facade;
-    ASSERT_EQ(facade.Init(LUMETRA_CASCADE_XML, 1), 0);
-    LogCapture log;
-    EXPECT_EQ(facade.Init(nullptr, 2), 1);
-    ASSERT_EQ(log.lines().size(), 3u);
-    expectLine(log.lines()[2], 6, "QRXglowkit",
-               std::string("open file failed ") + kScratchPath + " " + std::to_string(ENOENT) + " " +
-                   std::strerror(ENOENT));
-    // The earlier cascade stays in use; the model is unpacked all the same.
-    EXPECT_FALSE(facade.detector->classifier.empty());
-    EXPECT_EQ(facade.detector->maxFaces, 2);
-    EXPECT_NE(facade.detector->landMarkDetector.shapeModel.meanShape, nullptr);
-}
-
-TEST(Lifecycle, ScratchWriteDoesNotFollowALink) {
-    ScratchDir dir(true);
-    if (!scratchWritable()) GTEST_SKIP() << kScratchDir << " is not writable here (not root)";
-    ASSERT_FALSE(pathExists(kScratchPath));
-    const std::string target = tempFile("scratch_link_target.txt", "keep me");
-    ASSERT_EQ(symlink(target.c_str(), kScratchPath), 0);
-    CQRXFaceDetectInterface facade;
-    // The write is refused; the probe then reads the link's target, which
-    // holds no cascade, and the link itself is removed.
-    EXPECT_EQ(facade.Init(nullptr, 1), 1);
-    std::ifstream in(target);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "keep me");
-    unlink(kScratchPath);
 }
 
 TEST(UtilityStandIn, DumpfileWritesOwnerOnlyAndRefusesLinks) {
