@@ -41,6 +41,17 @@ int CQRXFaceDetectInterface::faceDetect(_tag_utils_IMAGEINFO& frame, SFaceListIn
     return 0;
 }
 
+int CQRXFaceDetectInterface::getFaceMask(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINFO& mask) {
+    if (detector == nullptr) return kNoDetector;
+    return detector->getFaceMask(frame, mask);
+}
+
+int CQRXFaceDetectInterface::getFaceMaskWithFaces(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINFO& mask, int count,
+                                                  SUtilsRect* rects) {
+    if (detector == nullptr) return kNoDetector;
+    return detector->getFaceMaskWithFaces(frame, mask, count, rects);
+}
+
 int CQRXFaceDetectInterface::faceLandMarkDetect(_tag_utils_IMAGEINFO&, SUtilsRect&, int*) { return kNoDetector; }
 
 int CQRXFaceDetectInterface::getFaceAndLandMark(_tag_utils_IMAGEINFO&, SFaceListInfos&) {

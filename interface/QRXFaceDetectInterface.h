@@ -44,6 +44,19 @@ public:
     // loaded cascade OpenCV's exception reaches the caller, list untouched.
     int faceDetect(_tag_utils_IMAGEINFO& frame, SFaceListInfos& list);
 
+    // Face mask of the detected faces, written into mask.plane[0] (mask.height
+    // rows of mask.stride[0] bytes; 255 face skin, 0 elsewhere, soft edges).
+    // The frame must be NV21 or NV12 once a face is found; its stride[0] serves
+    // as its width. Returns the number of faces used (at most 10); with none
+    // the mask is left as it was. Without a cascade OpenCV's exception reaches
+    // the caller.
+    int getFaceMask(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINFO& mask);
+
+    // The same for the caller's `count` faces (frame coordinates, the frame as
+    // stored); the first 10 are used. Needs no cascade. Returns `count`; a
+    // count below 1 leaves the mask as it was.
+    int getFaceMaskWithFaces(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINFO& mask, int count, SUtilsRect* rects);
+
     // Does nothing; always 4.
     int faceLandMarkDetect(_tag_utils_IMAGEINFO& frame, SUtilsRect& rect, int* landmarks);
 
