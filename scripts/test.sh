@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 build=build
-options=()
+options=(-DLUMETRA_BUILD_BENCHMARKS=ON)  # built, not run, so they keep compiling
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
-  options+=(-DLUMETRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  options=(-DLUMETRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
