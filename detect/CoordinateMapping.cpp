@@ -4,30 +4,12 @@
 #include <cstdint>
 
 #include "detect/QRXFaceDetect.h"
+#include "imageutil/Int32Arithmetic.h"
 
 namespace lumetra {
 namespace {
 
-// 32-bit integer arithmetic that wraps instead of overflowing.
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t wrapAbs(int32_t a) { return a < 0 ? wrapSub(0, a) : a; }
-
 bool isQuarterTurn(int32_t rotation) { return rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270; }
-
-// Widened to double, plus 0.5, truncated toward zero; beyond int32 it
-// saturates and NaN gives 0, so no conversion is undefined.
-int32_t toPixel(float position) {
-    const double d = static_cast<double>(position) + 0.5;
-    if (std::isnan(d)) return 0;
-    if (d >= 2147483648.0) return INT32_MAX;
-    if (d <= -2147483649.0) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
 
 int32_t sizeOf(uint32_t field) { return static_cast<int32_t>(field); }
 

@@ -4,29 +4,13 @@
 
 #include <cstddef>
 #include <cstring>
-#include <limits>
 
+#include "imageutil/Int32Arithmetic.h"
 #include "landmark/FaceParts.h"
 
 namespace lumetra {
 
 namespace {
-
-// int32 arithmetic that wraps instead of overflowing.
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-// Truncation toward zero; out-of-range values saturate and NaN gives 0, as on Arm.
-int32_t truncToInt32(float v) {
-    if (v != v) return 0;
-    if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (v < -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // Half of the extent scaled by the factor in single precision.
 int32_t halfExtent(int32_t extent, float factor) {

@@ -13,6 +13,7 @@
 #include "detect/QRXFaceDetect.h"
 #include "imageutil/BoxBlur.h"
 #include "imageutil/ColorConvert.h"
+#include "imageutil/Int32Arithmetic.h"
 #include "imageutil/ScratchArena.h"
 #include "imageutil/UtilsImage.h"
 #include "platform/LogTags.h"
@@ -46,7 +47,7 @@ struct ArenaRelease {
 };
 
 // Single-precision scaling into the working space, truncated toward zero.
-int32_t toWorking(int32_t v, float factor) { return static_cast<int32_t>(static_cast<float>(v) * factor); }
+int32_t toWorking(int32_t v, float factor) { return lumetra::truncToInt32(static_cast<float>(v) * factor); }
 
 // Counts this composition and returns the running average in raw clock units.
 int32_t countComposition(int64_t elapsed) {

@@ -8,6 +8,7 @@
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
 
+#include "imageutil/Int32Arithmetic.h"
 #include "platform/WorkingMemory.h"
 
 namespace lumetra {
@@ -28,19 +29,14 @@ struct I420Planes {
     int32_t strideUV;
 };
 
-// Signed 32-bit product that wraps instead of overflowing.
-int32_t mul32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 I420Planes i420Planes(uint8_t* block, int32_t w, int32_t h) {
-    const int32_t area = mul32(w, h);
-    return {block, block + area, block + mul32(area, 5) / 4, w, w / 2};
+    const int32_t area = wrapMul(w, h);
+    return {block, block + area, block + wrapMul(area, 5) / 4, w, w / 2};
 }
 
 // (w * h * 3) / 2 bytes; a size that wraps negative cannot be allocated.
 WorkingBuffer allocI420(int32_t w, int32_t h) {
-    const int32_t bytes = mul32(mul32(w, h), 3) / 2;
+    const int32_t bytes = wrapMul(wrapMul(w, h), 3) / 2;
     if (bytes < 0) return nullptr;
     return WorkingBuffer(static_cast<uint8_t*>(workingMalloc(static_cast<size_t>(bytes))));
 }
@@ -88,7 +84,7 @@ int convertToRGB24(const SUtilsImage& src, SUtilsImage& dst) {
     libyuv::I420Scale(pa.y, pa.strideY, pa.u, pa.strideUV, pa.v, pa.strideUV, sw, sh, pb.y, pb.strideY, pb.u,
                       pb.strideUV, pb.v, pb.strideUV, dw, dh, libyuv::kFilterLinear);
     // Chroma planes exchanged so the bytes come out red-difference first.
-    libyuv::I420ToRGB24(pb.y, pb.strideY, pb.v, pb.strideUV, pb.u, pb.strideUV, dst.plane[0], mul32(dw, 3), dw, dh);
+    libyuv::I420ToRGB24(pb.y, pb.strideY, pb.v, pb.strideUV, pb.u, pb.strideUV, dst.plane[0], wrapMul(dw, 3), dw, dh);
     a.reset();
     b.reset();
     return 0;

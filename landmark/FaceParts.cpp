@@ -1,21 +1,17 @@
 // Facial-part point lists built from 68 landmarks, and their polygon fill.
 #include "landmark/FaceParts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <opencv2/imgproc.hpp>
 
+#include "imageutil/Int32Arithmetic.h"
+#include "landmark/PolygonClip.h"
+
 namespace lumetra {
 
 namespace {
-
-// int32 arithmetic that wraps instead of overflowing.
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 cv::Point toPoint(const SLandMarkPoint& p) { return cv::Point(p.x, p.y); }
 
@@ -33,6 +29,10 @@ int32_t notNegative(int32_t v) { return v < 0 ? 0 : v; }
 
 constexpr int kOutlineCount = 23;
 constexpr int kForeheadCount = 19;
+
+// The fill steps through every row from its top vertex down; a polygon that
+// reaches higher than this is clipped here first (the mask's rows are kept).
+constexpr int32_t kFarAboveRow = -65536;
 
 }  // namespace
 
@@ -119,18 +119,24 @@ int fillFacePart(SFaceParts* /*parts*/, std::vector<cv::Point>* list, int32_t wi
         if (p.x >= width) p.x = width - 1;
         if (p.y >= height) p.y = height - 1;
     }
-    const size_t count = list->size();
+    std::vector<cv::Point> clipped;
+    const std::vector<cv::Point>* polygon = list;
+    if (std::any_of(list->begin(), list->end(), [](const cv::Point& p) { return p.y < kFarAboveRow; })) {
+        clipPolygonBelowRow(*list, kFarAboveRow, &clipped);
+        polygon = &clipped;
+    }
+    const size_t count = polygon->size();
     if (count == 0) return 0;
 
     if (count <= static_cast<size_t>(kLandMarkCount)) {
         cv::Point points[kLandMarkCount] = {};
-        for (size_t i = 0; i < count; ++i) points[i] = (*list)[i];
+        for (size_t i = 0; i < count; ++i) points[i] = (*polygon)[i];
         const cv::Point* contour = points;
         const int n = static_cast<int>(count);
         cv::fillPoly(*mask, &contour, &n, 1, cv::Scalar(value), cv::LINE_8, 0, cv::Point(0, 0));
     } else {
         // Longer than the working array: fill straight from the list.
-        const cv::Point* contour = list->data();
+        const cv::Point* contour = polygon->data();
         const int n = static_cast<int>(count);
         cv::fillPoly(*mask, &contour, &n, 1, cv::Scalar(value), cv::LINE_8, 0, cv::Point(0, 0));
     }

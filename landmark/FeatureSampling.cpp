@@ -2,15 +2,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "imageutil/Int32Arithmetic.h"
 #include "landmark/LandMarkFitter.h"
 #include "landmark/ShapeModelLayout.h"
 
 namespace lumetra {
 
 namespace {
-
-// Pixel coordinate of a position: widened to double, +0.5, truncated.
-inline int32_t toPixel(float position) { return static_cast<int32_t>(static_cast<double>(position) + 0.5); }
 
 inline int32_t clampIndex(int32_t v, int32_t extent) {
     if (v > extent - 1) v = extent - 1;

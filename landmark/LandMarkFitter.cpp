@@ -5,18 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "imageutil/Int32Arithmetic.h"
 #include "landmark/ShapeModelLayout.h"
 
 namespace lumetra {
 
 namespace {
-
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 // Leaf (0..15) reached by global tree g on the stage's feature values.
 int walkTree(const SLandMarkModel& model, int g, const int32_t* features) {
@@ -32,8 +26,7 @@ int walkTree(const SLandMarkModel& model, int g, const int32_t* features) {
 
 // Shape value to pixel: one fused multiply-add in float, then +0.5 in double.
 inline int32_t mapToPixel(float perUnit, int32_t value, int32_t origin) {
-    const float position = std::fmaf(perUnit, static_cast<float>(value), static_cast<float>(origin));
-    return static_cast<int32_t>(static_cast<double>(position) + 0.5);
+    return toPixel(std::fmaf(perUnit, static_cast<float>(value), static_cast<float>(origin)));
 }
 
 }  // namespace

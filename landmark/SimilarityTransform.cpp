@@ -2,24 +2,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "imageutil/Int32Arithmetic.h"
 #include "landmark/LandMarkFitter.h"
 
 namespace lumetra {
-
-namespace {
-
-// int32 arithmetic that wraps instead of overflowing.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-}  // namespace
 
 void calcSimilarityTransform(const int32_t* current, const int32_t* mean, float T[4], float* scale) {
     int32_t sumAx = 0, sumAy = 0, sumBx = 0, sumBy = 0;
