@@ -22,33 +22,18 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "interface/QRXFaceDetectInterface.h"
 #include "detect/QRXFaceDetect.h"
 
 namespace {
 
+using lumetra_fuzz::Reader;
+
 constexpr size_t kHeaderBytes = 1 + 2 * 6 + 4 + 1 + kMaxFaceCount * 16;
 constexpr int32_t kMaxSide = 640;
 constexpr int64_t kMaxSmallPixels = int64_t{1} << 20;  // keeps each run fast
 constexpr uint8_t kMaskFill = 0xA5;
-
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    template <typename T>
-    T take() {
-        uint8_t bytes[sizeof(T)] = {};
-        for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = pos_ < size_ ? data_[pos_++] : 0;
-        T v;
-        std::memcpy(&v, bytes, sizeof(T));
-        return v;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 int32_t evenSide(uint16_t v) { return 2 * (v % (kMaxSide / 2) + 1); }
 

@@ -14,9 +14,11 @@
 #include "detect/QRXFaceDetect.h"
 #include "interface/QRXFaceDetectInterface.h"
 #include "support/LogCapture.h"
+#include "support/TestFrames.h"
 
 using lumetra_test::LogCapture;
 using lumetra_test::LogLine;
+using lumetra_test::expectLine;
 
 namespace {
 
@@ -26,18 +28,6 @@ constexpr const char* kScratchPath = "/data/vendor/camera_dump/facedata.xml";
 bool pathExists(const char* p) {
     struct stat st {};
     return lstat(p, &st) == 0;
-}
-
-std::string tempFile(const std::string& name, const std::string& content) {
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path) << content;
-    return path;
-}
-
-void expectLine(const LogLine& line, int priority, const char* tag, const std::string& text) {
-    EXPECT_EQ(line.priority, priority);
-    EXPECT_EQ(line.tag, tag);
-    EXPECT_EQ(line.text, text);
 }
 
 // Creates the scratch directory when running as root and it is missing;
@@ -108,7 +98,7 @@ TEST(ScratchFile, ScratchWriteDoesNotFollowALink) {
     if (!scratchWritable()) GTEST_SKIP() << kScratchDir << " is not writable here (not root)";
     ASSERT_FALSE(pathExists(kScratchPath));
     const std::string kept = "<?xml version=\"1.0\"?>\n<opencv_storage>\n<x><a>1</a></x>\n</opencv_storage>\n";
-    const std::string target = tempFile("scratch_link_target.xml", kept);
+    const std::string target = lumetra_test::writeTempFile("scratch_link_target.xml", kept);
     ASSERT_EQ(symlink(target.c_str(), kScratchPath), 0);
     struct Unlink {
         ~Unlink() { unlink(kScratchPath); }

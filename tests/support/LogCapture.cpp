@@ -1,6 +1,7 @@
 #include "support/LogCapture.h"
 
 #include <android/log.h>
+#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -35,6 +36,12 @@ std::vector<LogLine> LogCapture::withPrefix(const std::string& prefix) const {
     for (const LogLine& l : g_lines)
         if (l.text.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
     return out;
+}
+
+void expectLine(const LogLine& line, int priority, const char* tag, const std::string& text) {
+    EXPECT_EQ(line.priority, priority);
+    EXPECT_EQ(line.tag, tag);
+    EXPECT_EQ(line.text, text);
 }
 
 void LogCapture::clear() {

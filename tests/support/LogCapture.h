@@ -25,4 +25,7 @@ public:
     void clear();
 };
 
+// Expects one captured line to be exactly (priority, tag, text).
+void expectLine(const LogLine& line, int priority, const char* tag, const std::string& text);
+
 }  // namespace lumetra_test

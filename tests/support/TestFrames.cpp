@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace lumetra_test {
 
 std::string testDataPath(const std::string& name) { return std::string(LUMETRA_TESTDATA_DIR) + "/" + name; }
+
+std::string writeTempFile(const std::string& name, const std::string& content) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << content;
+    return path;
+}
 
 cv::Mat loadAstronaut() {
     cv::Mat bgr = cv::imread(testDataPath("astronaut.png"), cv::IMREAD_COLOR);

@@ -26,6 +26,9 @@ struct TestFrame {
 
 std::string testDataPath(const std::string& name);
 
+// Writes `content` to a file of that name in the test's temporary directory.
+std::string writeTempFile(const std::string& name, const std::string& content);
+
 // skimage's astronaut portrait (512 x 512 BGR); fails the test when missing.
 cv::Mat loadAstronaut();
 

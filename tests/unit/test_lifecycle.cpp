@@ -14,25 +14,11 @@
 #include "detect/QRXFaceDetect.h"
 #include "interface/QRXFaceDetectInterface.h"
 #include "support/LogCapture.h"
+#include "support/TestFrames.h"
 
 using lumetra_test::LogCapture;
 using lumetra_test::LogLine;
-
-namespace {
-
-std::string tempFile(const std::string& name, const std::string& content) {
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path) << content;
-    return path;
-}
-
-void expectLine(const LogLine& line, int priority, const char* tag, const std::string& text) {
-    EXPECT_EQ(line.priority, priority);
-    EXPECT_EQ(line.tag, tag);
-    EXPECT_EQ(line.text, text);
-}
-
-}  // namespace
+using lumetra_test::expectLine;
 
 TEST(Lifecycle, ConstructionSetsStartValues) {
     CQRXFaceDetectInterface facade;
@@ -106,7 +92,7 @@ struct PathCase {
 
 TEST(Lifecycle, InitWithPathRoads) {
     const std::string notCascade =
-        tempFile("not_a_cascade.xml", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<x><a>1</a></x>\n</opencv_storage>\n");
+        lumetra_test::writeTempFile("not_a_cascade.xml", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<x><a>1</a></x>\n</opencv_storage>\n");
     const PathCase cases[] = {
         {"cascade", LUMETRA_CASCADE_XML, 0},
         {"missing file", "/nonexistent/lumetra/cascade.xml", 1},
@@ -130,7 +116,7 @@ TEST(Lifecycle, InitWithPathRoads) {
 
 TEST(Lifecycle, MalformedCascadeFileRaisesOutOfInit) {
     // OpenCV raises while parsing; the steps after the load do not run.
-    const std::string garbage = tempFile("garbage_cascade.xml", "hello world\n");
+    const std::string garbage = lumetra_test::writeTempFile("garbage_cascade.xml", "hello world\n");
     CQRXFaceDetectInterface facade;
     EXPECT_THROW(facade.Init(garbage.c_str(), 6), cv::Exception);
     EXPECT_EQ(facade.detector->maxFaces, 6);
