@@ -9,6 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "PictureFrames.h"
+
 namespace lumetra_bench {
 
 namespace {
@@ -48,20 +50,10 @@ void makeNV21(const cv::Mat& bgr, Frame& frame) {
     const int w = bgr.cols;
     const int h = bgr.rows;
     if (w % 2 != 0 || h % 2 != 0) throw std::invalid_argument("frame sides must be even");
-    cv::Mat i420;
-    cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
-    const uint8_t* y = i420.ptr<uint8_t>(0);
-    const uint8_t* u = y + w * h;
-    const uint8_t* v = u + (w / 2) * (h / 2);
-
     frame.bytes.assign(static_cast<size_t>(w) * h * 3 / 2, 0);
     uint8_t* luma = frame.bytes.data();
     uint8_t* chroma = luma + static_cast<size_t>(w) * h;
-    std::copy(y, y + w * h, luma);
-    for (int i = 0; i < (w / 2) * (h / 2); ++i) {
-        chroma[2 * i] = v[i];  // NV21: V first
-        chroma[2 * i + 1] = u[i];
-    }
+    lumetra_frames::writeYuv420sp(bgr, true, w, luma, chroma);  // NV21: V first
     frame.info = _tag_utils_IMAGEINFO{};
     frame.info.format = 1;
     frame.info.width = static_cast<uint32_t>(w);

@@ -9,6 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "PictureFrames.h"
+
 namespace lumetra_demo {
 namespace {
 
@@ -44,34 +46,10 @@ bool checkPhotoSignature(const std::string& path, std::string& error) {
     return false;
 }
 
-// The upright picture as a camera stores it: turning the result clockwise by
-// `rotation` makes it upright again.
-cv::Mat storeTurned(const cv::Mat& upright, int rotation) {
-    cv::Mat out;
-    switch (rotation) {
-        case 90: cv::rotate(upright, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-        case 180: cv::rotate(upright, out, cv::ROTATE_180); break;
-        case 270: cv::rotate(upright, out, cv::ROTATE_90_CLOCKWISE); break;
-        default: out = upright; break;
-    }
-    return out;
-}
-
 // BGR picture with even sides into the frame's planes.
 void fillFromBgr(const cv::Mat& bgr, Frame& frame) {
-    const int w = bgr.cols, h = bgr.rows;
-    cv::Mat i420;
-    cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);  // w*h luma, then U and V planes of (w/2)*(h/2)
-    const uint8_t* y = i420.ptr<uint8_t>(0);
-    const uint8_t* u = y + static_cast<size_t>(w) * h;
-    const uint8_t* v = u + static_cast<size_t>(w / 2) * (h / 2);
-    std::memcpy(frame.info.plane[0], y, static_cast<size_t>(w) * h);
-    const bool vuOrder = frame.info.format == kFormatNV21;
-    uint8_t* chroma = frame.info.plane[1];
-    for (size_t i = 0; i < static_cast<size_t>(w / 2) * (h / 2); ++i) {
-        chroma[2 * i] = vuOrder ? v[i] : u[i];
-        chroma[2 * i + 1] = vuOrder ? u[i] : v[i];
-    }
+    lumetra_frames::writeYuv420sp(bgr, frame.info.format == kFormatNV21, static_cast<int>(frame.info.stride[0]),
+                                  frame.info.plane[0], frame.info.plane[1]);
 }
 
 }  // namespace
@@ -96,7 +74,7 @@ bool loadPhoto(const std::string& path, int rotation, bool nv12, Frame& frame, s
     if (w < 2 || h < 2)
         return fail(error,
                     path + ": photo too small (" + std::to_string(photo.cols) + "x" + std::to_string(photo.rows) + ")");
-    const cv::Mat stored = storeTurned(photo(cv::Rect(0, 0, w, h)), rotation);
+    const cv::Mat stored = lumetra_frames::storeTurned(photo(cv::Rect(0, 0, w, h)), rotation);
     shapeFrame(frame, nv12 ? kFormatNV12 : kFormatNV21, stored.cols, stored.rows, stored.cols, rotation);
     fillFromBgr(stored, frame);
     return true;

@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "PictureFrames.h"
+
 namespace lumetra_test {
 
 std::string testDataPath(const std::string& name) { return std::string(LUMETRA_TESTDATA_DIR) + "/" + name; }
@@ -23,40 +25,16 @@ cv::Mat loadAstronaut() {
     return bgr;
 }
 
-cv::Mat storeTurned(const cv::Mat& upright, int rotation) {
-    cv::Mat out;
-    switch (rotation) {
-        case 90: cv::rotate(upright, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-        case 180: cv::rotate(upright, out, cv::ROTATE_180); break;
-        case 270: cv::rotate(upright, out, cv::ROTATE_90_CLOCKWISE); break;
-        default: out = upright.clone(); break;
-    }
-    return out;
-}
+cv::Mat storeTurned(const cv::Mat& upright, int rotation) { return lumetra_frames::storeTurned(upright, rotation); }
 
 void makeFrame(const cv::Mat& bgr, Layout layout, int rotation, TestFrame& frame, int stride, uint8_t padValue) {
     const int w = bgr.cols;
     const int h = bgr.rows;
     ASSERT_TRUE(w % 2 == 0 && h % 2 == 0) << "frame sizes must be even";
     if (stride == 0) stride = w;
-    cv::Mat i420;
-    cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
-    const uint8_t* y = i420.ptr<uint8_t>(0);
-    const uint8_t* u = y + w * h;
-    const uint8_t* v = u + (w / 2) * (h / 2);
-
     frame.luma.assign(static_cast<size_t>(stride) * h, padValue);
     frame.chroma.assign(static_cast<size_t>(stride) * (h / 2), 128);
-    for (int r = 0; r < h; ++r) std::copy(y + r * w, y + (r + 1) * w, frame.luma.begin() + r * stride);
-    for (int r = 0; r < h / 2; ++r) {
-        for (int c = 0; c < w / 2; ++c) {
-            const uint8_t cu = u[r * (w / 2) + c];
-            const uint8_t cr = v[r * (w / 2) + c];
-            uint8_t* pair = frame.chroma.data() + r * stride + 2 * c;
-            pair[0] = layout == Layout::NV12 ? cu : cr;
-            pair[1] = layout == Layout::NV12 ? cr : cu;
-        }
-    }
+    lumetra_frames::writeYuv420sp(bgr, layout != Layout::NV12, stride, frame.luma.data(), frame.chroma.data());
     _tag_utils_IMAGEINFO& info = frame.info;
     info = _tag_utils_IMAGEINFO{};
     info.format = layout == Layout::NV21 ? 1 : layout == Layout::NV12 ? 2 : 6;
