@@ -107,14 +107,8 @@ int detectSkinRGB(const uint8_t* image, int32_t width, int32_t height, uint8_t* 
             const int c0 = image[3 * i];
             const int c1 = image[3 * i + 1];
             const int c2 = image[3 * i + 2];
-            uint8_t value = 0;
-            if (rule1(c0, c1, c2)) value = 255;
-            if (rule2(c0, c1, c2)) {
-                value = 255;
-            } else if (rule3(c0, c1, c2)) {
-                value = 255;
-            }
-            mask[i] = value;
+            // Rule 3 counts only where rule 2 fails, so any rule holding is skin.
+            mask[i] = rule1(c0, c1, c2) || rule2(c0, c1, c2) || rule3(c0, c1, c2) ? 255 : 0;
         }
     }
     return 0;

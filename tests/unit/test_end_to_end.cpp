@@ -24,17 +24,9 @@ cv::Point2f upright(cv::Point2f p, int rotation, int storedW, int storedH) {
     }
 }
 
-// The stored mask turned upright (the frame's rotation applied clockwise).
-cv::Mat uprightMask(const cv::Mat& stored, int rotation) {
-    cv::Mat out;
-    switch (rotation) {
-        case 90: cv::rotate(stored, out, cv::ROTATE_90_CLOCKWISE); break;
-        case 180: cv::rotate(stored, out, cv::ROTATE_180); break;
-        case 270: cv::rotate(stored, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-        default: out = stored.clone(); break;
-    }
-    return out;
-}
+// The stored mask turned upright: clockwise by the rotation, which is storing
+// it turned by the rest of the full turn.
+cv::Mat uprightMask(const cv::Mat& stored, int rotation) { return storeTurned(stored, (360 - rotation) % 360); }
 
 struct MaskRun {
     int faces = 0;
