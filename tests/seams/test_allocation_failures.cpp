@@ -45,9 +45,7 @@ TEST(ModelAllocation, InitReportsMallocFailure) {
     const Disarm disarm;
     EXPECT_EQ(landmarks.Init(), 2);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].priority, 6);
-    EXPECT_EQ(log.lines()[0].tag, "QRXUtils");
-    EXPECT_EQ(log.lines()[0].text, "Init-55:malloc failed \n");
+    expectLine(log.lines()[0], 6, "QRXUtils", "Init-55:malloc failed \n");
     EXPECT_EQ(landmarks.modelData, nullptr);
     EXPECT_EQ(landmarks.shapeModel.meanShape, nullptr);
 }

@@ -10,9 +10,7 @@ TEST(DamagedModel, InitReportsAndHoldsNoModel) {
     lumetra_test::LogCapture log;
     EXPECT_EQ(detector.Init(), 100);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].priority, 6);
-    EXPECT_EQ(log.lines()[0].tag, "QRXUtils");
-    EXPECT_EQ(log.lines()[0].text, "Init-67:Load shape data failed \n");
+    lumetra_test::expectLine(log.lines()[0], 6, "QRXUtils", "Init-67:Load shape data failed \n");
     EXPECT_EQ(detector.modelData, nullptr);
     EXPECT_EQ(detector.shapeModel.meanShape, nullptr);
 }
