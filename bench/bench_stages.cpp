@@ -5,11 +5,11 @@
 
 #include "bench/BenchFrames.h"
 #include "bench/BenchSetup.h"
+#include "common/UtilsImage.h"
 #include "detect/QRXFaceDetect.h"
 #include "imageutil/BoxBlur.h"
 #include "imageutil/ColorConvert.h"
 #include "imageutil/ScratchArena.h"
-#include "imageutil/UtilsImage.h"
 #include "landmark/QRXLandMarkDetect.h"
 #include "platform/WorkingMemory.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/Int32Arithmetic.h"
 #include "detect/QRXFaceDetect.h"
-#include "imageutil/Int32Arithmetic.h"
 
 namespace lumetra {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "interface/QRXFaceTypes.h"
+#include "common/QRXFaceTypes.h"
 #include "platform/qrx_utils/QRXCommonUtils.h"
 
 namespace lumetra {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imageutil/Int32Arithmetic.h"
+#include "common/Int32Arithmetic.h"
 #include "landmark/FaceParts.h"
 
 namespace lumetra {

@@ -9,13 +9,13 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/Int32Arithmetic.h"
+#include "common/UtilsImage.h"
 #include "detect/FaceRegionMasks.h"
 #include "detect/QRXFaceDetect.h"
 #include "imageutil/BoxBlur.h"
 #include "imageutil/ColorConvert.h"
-#include "imageutil/Int32Arithmetic.h"
 #include "imageutil/ScratchArena.h"
-#include "imageutil/UtilsImage.h"
 #include "platform/LogTags.h"
 #include "platform/WorkingMemory.h"
 

@@ -8,8 +8,8 @@
 #include <opencv2/core/types.hpp>
 #include <opencv2/objdetect.hpp>
 
-#include "interface/LumetraExport.h"
-#include "interface/QRXFaceTypes.h"
+#include "common/LumetraExport.h"
+#include "common/QRXFaceTypes.h"
 #include "landmark/QRXLandMarkDetect.h"
 #include "platform/qrx_utils/QRXCommonUtils.h"
 

@@ -2,9 +2,9 @@
 // width and turned upright.
 #include <cstdint>
 
+#include "common/UtilsImage.h"
 #include "detect/QRXFaceDetect.h"
 #include "imageutil/ScaleRotatePlane.h"
-#include "imageutil/UtilsImage.h"
 #include "platform/LogTags.h"
 #include "platform/WorkingMemory.h"
 

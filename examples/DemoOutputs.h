@@ -8,7 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "DemoFrames.h"
-#include "interface/QRXFaceTypes.h"
+#include "common/QRXFaceTypes.h"
 #include "landmark/QRXLandMarkDetect.h"
 
 namespace lumetra_demo {

@@ -8,7 +8,7 @@
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
 
-#include "imageutil/Int32Arithmetic.h"
+#include "common/Int32Arithmetic.h"
 #include "platform/WorkingMemory.h"
 
 namespace lumetra {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imageutil/UtilsImage.h"
+#include "common/UtilsImage.h"
 
 namespace lumetra {
 

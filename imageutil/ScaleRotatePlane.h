@@ -1,7 +1,7 @@
 // Scaling and quarter turns of a luma plane.
 #pragma once
 
-#include "imageutil/UtilsImage.h"
+#include "common/UtilsImage.h"
 
 namespace lumetra {
 

@@ -11,8 +11,8 @@
 // Every method returns 4 when the facade holds no detector.
 #pragma once
 
-#include "interface/LumetraExport.h"
-#include "interface/QRXFaceTypes.h"
+#include "common/LumetraExport.h"
+#include "common/QRXFaceTypes.h"
 #include "platform/qrx_utils/QRXCommonUtils.h"
 
 class CQRXFaceDetect;

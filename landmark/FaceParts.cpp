@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "imageutil/Int32Arithmetic.h"
+#include "common/Int32Arithmetic.h"
 #include "landmark/PolygonClip.h"
 
 namespace lumetra {

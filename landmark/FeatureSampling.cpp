@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "imageutil/Int32Arithmetic.h"
+#include "common/Int32Arithmetic.h"
 #include "landmark/LandMarkFitter.h"
 #include "landmark/ShapeModelLayout.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "imageutil/UtilsImage.h"
+#include "common/UtilsImage.h"
 #include "landmark/LandMarkFitter.h"
 #include "landmark/QRXLandMarkDetect.h"
 

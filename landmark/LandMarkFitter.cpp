@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "imageutil/Int32Arithmetic.h"
+#include "common/Int32Arithmetic.h"
 #include "landmark/ShapeModelLayout.h"
 
 namespace lumetra {

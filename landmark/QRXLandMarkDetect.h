@@ -7,8 +7,8 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "interface/LumetraExport.h"
-#include "interface/QRXFaceTypes.h"
+#include "common/LumetraExport.h"
+#include "common/QRXFaceTypes.h"
 #include "platform/qrx_utils/QRXCommonUtils.h"
 
 constexpr int kLandMarkCount = 68;

@@ -12,8 +12,8 @@
 #include <libyuv/scale.h>
 #include <opencv2/imgproc.hpp>
 
+#include "common/UtilsImage.h"
 #include "imageutil/ColorConvert.h"
-#include "imageutil/UtilsImage.h"
 #include "support/TestFrames.h"
 
 using namespace lumetra_test;

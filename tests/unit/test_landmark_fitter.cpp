@@ -13,7 +13,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
-#include "imageutil/UtilsImage.h"
+#include "common/UtilsImage.h"
 #include "landmark/LandMarkFitter.h"
 #include "landmark/QRXLandMarkDetect.h"
 #include "landmark/ShapeModelLayout.h"

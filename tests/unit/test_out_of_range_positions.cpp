@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "common/Int32Arithmetic.h"
 #include "detect/QRXFaceDetect.h"
 #include "imageutil/BoxBlur.h"
-#include "imageutil/Int32Arithmetic.h"
 #include "imageutil/ScratchArena.h"
 #include "landmark/LandMarkFitter.h"
 #include "landmark/ShapeModelLayout.h"

@@ -1,9 +1,9 @@
-// Face records exchanged with the host.
+// Face records and the face limit that every layer shares and the host exchanges.
 #pragma once
 
 #include <cstdint>
 
-#include "interface/LumetraExport.h"
+#include "common/LumetraExport.h"
 
 // Rectangle in pixels: top-left corner and size. Same layout as cv::Rect.
 struct LUMETRA_EXPORT SUtilsRect {
