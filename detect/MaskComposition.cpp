@@ -4,7 +4,6 @@
 #include "detect/MaskComposition.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -34,18 +33,6 @@ constexpr int kWorkingPixels = kWorkingSize * kWorkingSize;
 constexpr float kBoxEnlargement = 1.5f;
 constexpr int kBlurWindow = 15;
 
-struct WorkingFree {
-    void operator()(uint8_t* p) const { lumetra::workingFree(p); }
-};
-using WorkingBuffer = std::unique_ptr<uint8_t, WorkingFree>;
-
-WorkingBuffer takeBuffer(size_t bytes) { return WorkingBuffer(static_cast<uint8_t*>(lumetra::workingMalloc(bytes))); }
-
-struct ArenaRelease {
-    lumetra::SScratchArena* arena;
-    ~ArenaRelease() { lumetra::freeScratchArena(arena); }
-};
-
 // Single-precision scaling into the working space, truncated toward zero.
 int32_t toWorking(int32_t v, float factor) { return lumetra::truncToInt32(static_cast<float>(v) * factor); }
 
@@ -66,11 +53,11 @@ int CQRXFaceDetect::skinDetectWithFaceAndLandmark(_tag_utils_IMAGEINFO& frame, _
     const int64_t t0 = GetMS();
     if (count > kMaxFaceCount) count = kMaxFaceCount;  // the detector holds 10 face states
 
-    WorkingBuffer maskBuffer = takeBuffer(kWorkingPixels);
+    const lumetra::WorkingBlock maskBuffer(kWorkingPixels);
     if (!maskBuffer) return 2;
     std::memset(maskBuffer.get(), 0, kWorkingPixels);
-    WorkingBuffer colour = takeBuffer(kWorkingPixels * 3);
-    WorkingBuffer region = takeBuffer(kWorkingPixels);
+    const lumetra::WorkingBlock colour(kWorkingPixels * 3);
+    const lumetra::WorkingBlock region(kWorkingPixels);
     if (!colour || !region) return 2;
 
     const uint32_t frameWidth = frame.stride[0];
@@ -112,7 +99,7 @@ int CQRXFaceDetect::skinDetectWithFaceAndLandmark(_tag_utils_IMAGEINFO& frame, _
 
     lumetra::SScratchArena arena{};
     if (lumetra::createScratchArena(kWorkingSize, kWorkingSize, &arena, 0) != 0) return 2;
-    const ArenaRelease releaseArena{&arena};
+    const lumetra::WorkingBlock arenaBuffer = lumetra::WorkingBlock::heldIn(arena.base);
     lumetra::boxBlur(maskBuffer.get(), kBlurWindow, kWorkingSize, kWorkingSize, &arena);
 
     const cv::Mat working(kWorkingSize, kWorkingSize, CV_8UC1, maskBuffer.get(), kWorkingSize);

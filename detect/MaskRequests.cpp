@@ -6,30 +6,10 @@
 #include "detect/QRXFaceDetect.h"
 #include "platform/WorkingMemory.h"
 
-namespace {
-
-// Frees the detector's small plane when the request ends, also by exception.
-class SmallPlaneRelease {
-public:
-    explicit SmallPlaneRelease(_tag_utils_IMAGEINFO& small) : small_(small) {}
-    ~SmallPlaneRelease() {
-        if (small_.plane[0] != nullptr) {
-            lumetra::workingFree(small_.plane[0]);
-            small_.plane[0] = nullptr;
-        }
-    }
-    SmallPlaneRelease(const SmallPlaneRelease&) = delete;
-    SmallPlaneRelease& operator=(const SmallPlaneRelease&) = delete;
-
-private:
-    _tag_utils_IMAGEINFO& small_;
-};
-
-}  // namespace
-
 int CQRXFaceDetect::getFaceMask(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINFO& mask) {
-    const SmallPlaneRelease release(smallImg);
     setSmallImg(frame, smallImg);
+    // Freed, and smallImg.plane[0] cleared, when the request ends, also by exception.
+    const lumetra::WorkingBlock smallPlane = lumetra::WorkingBlock::heldIn(smallImg.plane[0]);
     if (smallImg.plane[0] == nullptr) return 0;  // no small image: nothing to detect on
 
     std::vector<cv::Rect> faces;
@@ -47,8 +27,8 @@ int CQRXFaceDetect::getFaceMask(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINF
 
 int CQRXFaceDetect::getFaceMaskWithFaces(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINFO& mask, int count,
                                          SUtilsRect* rects) {
-    const SmallPlaneRelease release(smallImg);
     setSmallImg(frame, smallImg);
+    const lumetra::WorkingBlock smallPlane = lumetra::WorkingBlock::heldIn(smallImg.plane[0]);
     if (count < 1 || rects == nullptr || smallImg.plane[0] == nullptr) return count;
 
     const int used = count < kMaxFaceCount ? count : kMaxFaceCount;  // the first 10 faces

@@ -34,10 +34,7 @@ CQRXFaceDetect::CQRXFaceDetect()
 }
 
 CQRXFaceDetect::~CQRXFaceDetect() {
-    if (smallImg.plane[0] != nullptr) {
-        lumetra::workingFree(smallImg.plane[0]);
-        smallImg.plane[0] = nullptr;
-    }
+    lumetra::WorkingBlock::heldIn(smallImg.plane[0]).reset();  // a small plane, if one is held
     // landMarkDetector and classifier are released by their destructors, in
     // that order (reverse declaration order).
 }

@@ -62,20 +62,20 @@ int CQRXFaceDetect::setSmallImg(_tag_utils_IMAGEINFO& frame, _tag_utils_IMAGEINF
     if (h <= 0) return refuse(w, hPrime, "no rows");
     const int64_t bytes = int64_t{w} * h;
     if (bytes >= kMaxSmallBytes) return refuse(w, hPrime, "too large");
-    auto* plane = static_cast<uint8_t*>(lumetra::workingMalloc(static_cast<size_t>(bytes)));
-    if (plane == nullptr) return refuse(w, hPrime, "out of memory");
+    lumetra::WorkingBlock plane(static_cast<size_t>(bytes));
+    if (!plane) return refuse(w, hPrime, "out of memory");
 
     lumetra::SUtilsImage dst{};
     dst.width = static_cast<uint32_t>(w);
     dst.height = static_cast<uint32_t>(h);
-    dst.plane[0] = plane;
+    dst.plane[0] = plane.get();
     dst.stride[0] = static_cast<uint32_t>(w);
     dst.rotation = rotation;
     lumetra::scaleRotatePlane(src, dst, rotation);
 
     small.width = static_cast<uint32_t>(w);
     small.height = static_cast<uint32_t>(h);
-    small.plane[0] = plane;
+    small.plane[0] = plane.release();  // the detector holds it until the request ends
     small.stride[0] = static_cast<uint32_t>(w);
     small.rotation = rotation;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
@@ -14,11 +13,6 @@
 namespace lumetra {
 
 namespace {
-
-struct WorkingFreeDeleter {
-    void operator()(uint8_t* block) const { workingFree(block); }
-};
-using WorkingBuffer = std::unique_ptr<uint8_t, WorkingFreeDeleter>;
 
 // Planar 4:2:0 layout in one block: Y (stride w), then U and V (stride w / 2).
 struct I420Planes {
@@ -35,10 +29,10 @@ I420Planes i420Planes(uint8_t* block, int32_t w, int32_t h) {
 }
 
 // (w * h * 3) / 2 bytes; a size that wraps negative cannot be allocated.
-WorkingBuffer allocI420(int32_t w, int32_t h) {
+WorkingBlock allocI420(int32_t w, int32_t h) {
     const int32_t bytes = wrapMul(wrapMul(w, h), 3) / 2;
-    if (bytes < 0) return nullptr;
-    return WorkingBuffer(static_cast<uint8_t*>(workingMalloc(static_cast<size_t>(bytes))));
+    if (bytes < 0) return WorkingBlock();
+    return WorkingBlock(static_cast<size_t>(bytes));
 }
 
 // The three skin rules on unsigned bytes read as red, green, blue.
@@ -63,8 +57,8 @@ int convertToRGB24(const SUtilsImage& src, SUtilsImage& dst) {
     const int32_t dh = static_cast<int32_t>(dst.height);
 
     // Both buffers are attempted before either failure is looked at.
-    WorkingBuffer a = allocI420(sw, sh);
-    WorkingBuffer b = allocI420(dw, dh);
+    WorkingBlock a = allocI420(sw, sh);
+    WorkingBlock b = allocI420(dw, dh);
     if (!a || !b) return 3;
 
     const I420Planes pa = i420Planes(a.get(), sw, sh);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 
 #include <libyuv/rotate.h>
 #include <libyuv/scale.h>
@@ -10,14 +9,6 @@
 #include "platform/WorkingMemory.h"
 
 namespace lumetra {
-namespace {
-
-struct WorkingFree {
-    void operator()(uint8_t* block) const { workingFree(block); }
-};
-using PlaneBuffer = std::unique_ptr<uint8_t, WorkingFree>;
-
-}  // namespace
 
 int scaleRotatePlane(const SUtilsImage& src, SUtilsImage& dst, int rotation) {
     const bool quarterTurn = rotation == 90 || rotation == 270;
@@ -27,9 +18,9 @@ int scaleRotatePlane(const SUtilsImage& src, SUtilsImage& dst, int rotation) {
     const size_t dstBytes = static_cast<size_t>(dst.height) * dst.stride[0];
 
     const uint8_t* plane = src.plane[0];
-    PlaneBuffer scaled;
+    WorkingBlock scaled;
     if (w0 != src.stride[0] || h0 != src.height) {
-        scaled.reset(static_cast<uint8_t*>(workingMalloc(dstBytes)));
+        scaled = WorkingBlock(dstBytes);
         if (!scaled) {
             // Detection reads the plane next: leave it blank, not uninitialised.
             std::memset(dst.plane[0], 0, dstBytes);

@@ -30,9 +30,9 @@ int createScratchArena(int32_t height, int32_t width, SScratchArena* arena, int3
     const uint32_t size = static_cast<uint32_t>(width) * bytesPerPixel(type) * static_cast<uint32_t>(height);
     clearArena(arena);
     if ((size & 0x80000000u) != 0) return -1;
-    void* buffer = workingMalloc(size);
-    if (buffer == nullptr) return -2;
-    arena->base = static_cast<uint8_t*>(buffer);
+    WorkingBlock buffer(size);
+    if (!buffer) return -2;
+    arena->base = buffer.release();
     arena->capacity = size;
     return 0;
 }
@@ -49,7 +49,7 @@ void* allocScratch(SScratchArena* arena, uint32_t size) {
 }
 
 void freeScratchArena(SScratchArena* arena) {
-    if (arena->base != nullptr) workingFree(arena->base);
+    WorkingBlock::heldIn(arena->base).reset();
     clearArena(arena);
 }
 

@@ -12,24 +12,22 @@ CQRXLandMarkDetect::CQRXLandMarkDetect() : shapeModel(), modelData(nullptr) {
     std::memset(faceStates, 0, sizeof(faceStates));
 }
 
-CQRXLandMarkDetect::~CQRXLandMarkDetect() {
-    if (modelData != nullptr) lumetra::workingFree(modelData);
-}
+CQRXLandMarkDetect::~CQRXLandMarkDetect() { lumetra::WorkingBlock::heldIn(modelData).reset(); }
 
 int CQRXLandMarkDetect::Init() {
     if (modelData != nullptr) {
-        lumetra::workingFree(modelData);
-        modelData = nullptr;
+        lumetra::WorkingBlock::heldIn(modelData).reset();
         std::memset(&shapeModel, 0, sizeof(shapeModel));
     }
-    modelData = static_cast<uint8_t*>(lumetra::workingMalloc(lumetra::kUnpackedModelBytes));
-    if (modelData == nullptr) {
+    lumetra::WorkingBlock model(lumetra::kUnpackedModelBytes);
+    if (!model) {
         __android_log_print(lumetra::kLogError, lumetra::kModelLogTag, "%s-%d:malloc failed \n", "Init", 55);
         return 2;
     }
-    if (lumetra::unpackLandMarkModel(modelData, &shapeModel) == 0) return 0;
-    lumetra::workingFree(modelData);
-    modelData = nullptr;
-    __android_log_print(lumetra::kLogError, lumetra::kModelLogTag, "%s-%d:Load shape data failed \n", "Init", 67);
-    return 100;
+    if (lumetra::unpackLandMarkModel(model.get(), &shapeModel) != 0) {
+        __android_log_print(lumetra::kLogError, lumetra::kModelLogTag, "%s-%d:Load shape data failed \n", "Init", 67);
+        return 100;  // the buffer is freed on the way out; shapeModel was not written
+    }
+    modelData = model.release();
+    return 0;
 }
