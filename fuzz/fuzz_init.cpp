@@ -31,7 +31,7 @@
 #include "data/EmbeddedFaceCascade.h"
 #include "data/EmbeddedShapeModel.h"
 #include "detect/QRXFaceDetect.h"
-#include "landmark/ShapeModelLayout.h"
+#include "landmark/ShapeModelUnpack.h"
 
 namespace {
 

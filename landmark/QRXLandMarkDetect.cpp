@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "landmark/ShapeModelLayout.h"
+#include "landmark/ShapeModelUnpack.h"
 #include "platform/LogTags.h"
 #include "platform/WorkingMemory.h"
 

@@ -1,8 +1,9 @@
 // Inflates the embedded shape model, one zlib stream per decoder call.
+#include "landmark/ShapeModelUnpack.h"
+
 #include <libdeflate.h>
 
 #include "data/EmbeddedShapeModel.h"
-#include "landmark/ShapeModelLayout.h"
 
 namespace lumetra {
 

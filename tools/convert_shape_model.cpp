@@ -3,9 +3,10 @@
 //
 //   convert_shape_model <input.dat> <out_model.zlib> <out_thresholds.f32>
 //
-// out_model.zlib   the unpacked model layout (little-endian int32 tables, see
-//                  kLayout below), cut into 1 MiB chunks, each compressed into
-//                  its own zlib stream with libdeflate level 12, concatenated.
+// out_model.zlib   the unpacked model layout (little-endian int32 tables,
+//                  landmark/ShapeModelLayout.h, the header the library reads
+//                  it with), cut into 1 MiB chunks, each compressed into its
+//                  own zlib stream with libdeflate level 12, concatenated.
 // out_thresholds   112,500 little-endian float32 split thresholds, unchanged
 //                  from dlib, index tree * 15 + node.
 //
@@ -32,41 +33,19 @@
 #include <string>
 #include <vector>
 
+#include "landmark/ShapeModelLayout.h"
+
 namespace {
+
+using namespace lumetra;  // the table layout the library reads
 
 using dlib::impl::regression_tree;
 using dlib::impl::split_feature;
 
-constexpr size_t kStages = 15;
-constexpr size_t kTreesPerStage = 500;
-constexpr size_t kTrees = kStages * kTreesPerStage;  // 7,500
-constexpr size_t kSplitsPerTree = 15;
-constexpr size_t kLeavesPerTree = 16;
-constexpr size_t kLandmarks = 68;
-constexpr size_t kShapeValues = kLandmarks * 2;  // 136
-constexpr size_t kFeaturesPerStage = 500;
 constexpr float kScale = 4096.0f;
-
-// Byte offsets of the unpacked tables; every entry is one little-endian int32.
-constexpr size_t kSplitIndexA = 0;                                       // [t*15+n] idx1
-constexpr size_t kSplitIndexB = kSplitIndexA + kTrees * kSplitsPerTree * 4;  // [t*15+n] idx2
-constexpr size_t kFeatureAnchor = kSplitIndexB + kTrees * kSplitsPerTree * 4;  // [s*500+i]
-constexpr size_t kMeanShape = kFeatureAnchor + kStages * kFeaturesPerStage * 4;  // x0,y0,x1,...
-constexpr size_t kLeafDelta = kMeanShape + kShapeValues * 4;  // [(t*16+l)*136+k]
-constexpr size_t kFeatureOffset =
-    kLeafDelta + kTrees * kLeavesPerTree * kShapeValues * 4;  // [(s*500+i)*2 + {0:x,1:y}]
-constexpr size_t kLayoutSize = kFeatureOffset + kStages * kFeaturesPerStage * 2 * 4;
-
-static_assert(kSplitIndexB == 450000, "layout");
-static_assert(kFeatureAnchor == 900000, "layout");
-static_assert(kMeanShape == 930000, "layout");
-static_assert(kLeafDelta == 930544, "layout");
-static_assert(kFeatureOffset == 66210544, "layout");
-static_assert(kLayoutSize == 66270544, "layout");
 
 constexpr size_t kChunkSize = size_t{1} << 20;
 constexpr int kCompressionLevel = 12;
-constexpr size_t kThresholdsSize = kTrees * kSplitsPerTree * 4;  // 450,000
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
@@ -103,20 +82,20 @@ Model readModel(const std::string& path) {
 }
 
 void checkShape(const Model& m) {
-    if (m.initialShape.size() != static_cast<long>(kShapeValues)) {
+    if (m.initialShape.size() != static_cast<long>(kModelShapeValues)) {
         fail("initial shape has " + std::to_string(m.initialShape.size()) + " values, expected " +
-             std::to_string(kShapeValues));
+             std::to_string(kModelShapeValues));
     }
-    expectSize(m.forests, kStages, "cascade list");
-    expectSize(m.anchorIdx, kStages, "anchor list");
-    expectSize(m.deltas, kStages, "delta list");
-    for (size_t s = 0; s < kStages; ++s) {
+    expectSize(m.forests, kModelStages, "cascade list");
+    expectSize(m.anchorIdx, kModelStages, "anchor list");
+    expectSize(m.deltas, kModelStages, "delta list");
+    for (size_t s = 0; s < kModelStages; ++s) {
         const std::string stage = "stage " + std::to_string(s);
         expectSize(m.forests[s], kTreesPerStage, stage + " forest");
         expectSize(m.anchorIdx[s], kFeaturesPerStage, stage + " anchors");
         expectSize(m.deltas[s], kFeaturesPerStage, stage + " deltas");
         for (unsigned long a : m.anchorIdx[s]) {
-            if (a >= kLandmarks) fail(stage + ": anchor " + std::to_string(a) + " out of range");
+            if (a >= kModelLandMarks) fail(stage + ": anchor " + std::to_string(a) + " out of range");
         }
         for (size_t i = 0; i < kTreesPerStage; ++i) {
             const regression_tree& tree = m.forests[s][i];
@@ -124,9 +103,9 @@ void checkShape(const Model& m) {
             expectSize(tree.splits, kSplitsPerTree, name + " splits");
             expectSize(tree.leaf_values, kLeavesPerTree, name + " leaves");
             for (const auto& leaf : tree.leaf_values) {
-                if (leaf.size() != static_cast<long>(kShapeValues)) {
+                if (leaf.size() != static_cast<long>(kModelShapeValues)) {
                     fail(name + ": leaf has " + std::to_string(leaf.size()) + " values, expected " +
-                         std::to_string(kShapeValues));
+                         std::to_string(kModelShapeValues));
                 }
             }
             for (const split_feature& f : tree.splits) {
@@ -184,8 +163,8 @@ struct Converted {
 
 Converted convert(const Model& m) {
     Converted out;
-    out.layout.assign(kLayoutSize, 0);
-    out.thresholds.assign(kThresholdsSize, 0);
+    out.layout.assign(kUnpackedModelBytes, 0);
+    out.thresholds.assign(kSplitThresholdBytes, 0);
 
     // Exact extremes of a correct conversion of the 68-point model; anything
     // else means the conversion (or the input) is not what the loader expects.
@@ -195,44 +174,44 @@ Converted convert(const Model& m) {
     Range leafEarly("leaf delta stages 0-2", -164, 236);
     Range offsets("feature offset", -742, 764);
 
-    for (size_t s = 0; s < kStages; ++s) {
+    for (size_t s = 0; s < kModelStages; ++s) {
         for (size_t i = 0; i < kTreesPerStage; ++i) {
             const size_t t = s * kTreesPerStage + i;
             const regression_tree& tree = m.forests[s][i];
             for (size_t n = 0; n < kSplitsPerTree; ++n) {
                 const split_feature& f = tree.splits[n];
                 const size_t e = t * kSplitsPerTree + n;
-                putI32(out.layout, kSplitIndexA + e * 4, static_cast<int32_t>(f.idx1));
-                putI32(out.layout, kSplitIndexB + e * 4, static_cast<int32_t>(f.idx2));
+                putI32(out.layout, kSplitIndexAOffset + e * 4, static_cast<int32_t>(f.idx1));
+                putI32(out.layout, kSplitIndexBOffset + e * 4, static_cast<int32_t>(f.idx2));
                 uint32_t bits;
                 std::memcpy(&bits, &f.thresh, sizeof bits);
                 putU32(out.thresholds, e * 4, bits);
             }
             for (size_t l = 0; l < kLeavesPerTree; ++l) {
                 const auto& leaf = tree.leaf_values[l];
-                for (size_t k = 0; k < kShapeValues; ++k) {
+                for (size_t k = 0; k < kModelShapeValues; ++k) {
                     const int32_t v = toFixed(leaf(static_cast<long>(k)));
                     leafAll.add(v);
                     if (s < 3) leafEarly.add(v);
-                    putI32(out.layout, kLeafDelta + ((t * kLeavesPerTree + l) * kShapeValues + k) * 4, v);
+                    putI32(out.layout, kLeafDeltaOffset + ((t * kLeavesPerTree + l) * kModelShapeValues + k) * 4, v);
                 }
             }
         }
         for (size_t i = 0; i < kFeaturesPerStage; ++i) {
             const size_t e = s * kFeaturesPerStage + i;
-            putI32(out.layout, kFeatureAnchor + e * 4, static_cast<int32_t>(m.anchorIdx[s][i]));
+            putI32(out.layout, kFeatureAnchorOffset + e * 4, static_cast<int32_t>(m.anchorIdx[s][i]));
             const int32_t dx = toFixed(m.deltas[s][i].x());
             const int32_t dy = toFixed(m.deltas[s][i].y());
             offsets.add(dx);
             offsets.add(dy);
-            putI32(out.layout, kFeatureOffset + (e * 2) * 4, dx);
-            putI32(out.layout, kFeatureOffset + (e * 2 + 1) * 4, dy);
+            putI32(out.layout, kFeatureOffsetOffset + (e * 2) * 4, dx);
+            putI32(out.layout, kFeatureOffsetOffset + (e * 2 + 1) * 4, dy);
         }
     }
-    for (size_t k = 0; k < kShapeValues; ++k) {
+    for (size_t k = 0; k < kModelShapeValues; ++k) {
         const int32_t v = toFixed(m.initialShape(static_cast<long>(k)));
         (k % 2 == 0 ? meanX : meanY).add(v);
-        putI32(out.layout, kMeanShape + k * 4, v);
+        putI32(out.layout, kMeanShapeOffset + k * 4, v);
     }
 
     out.ranges = {meanX, meanY, leafAll, leafEarly, offsets};

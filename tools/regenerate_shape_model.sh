@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Only dlib's header-only serialization is used, so -ldlib is not strictly
 # needed with Debian's dlib; it is linked anyway as the dlib build expects.
-g++ -std=c++17 -O2 -Wall -Wextra \
+g++ -std=c++17 -O2 -Wall -Wextra -I. \
     $(pkg-config --cflags dlib-1 libdeflate) \
     -o "$work/convert_shape_model" tools/convert_shape_model.cpp \
     -ldlib -lpthread $(pkg-config --libs libdeflate)

@@ -11,7 +11,7 @@
 
 #include "data/EmbeddedShapeModel.h"
 #include "landmark/QRXLandMarkDetect.h"
-#include "landmark/ShapeModelLayout.h"
+#include "landmark/ShapeModelUnpack.h"
 #include "support/LogCapture.h"
 
 using namespace lumetra;
