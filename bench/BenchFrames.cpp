@@ -50,32 +50,13 @@ void makeNV21(const cv::Mat& bgr, Frame& frame) {
     const int w = bgr.cols;
     const int h = bgr.rows;
     if (w % 2 != 0 || h % 2 != 0) throw std::invalid_argument("frame sides must be even");
-    frame.bytes.assign(static_cast<size_t>(w) * h * 3 / 2, 0);
-    uint8_t* luma = frame.bytes.data();
-    uint8_t* chroma = luma + static_cast<size_t>(w) * h;
-    lumetra_frames::writeYuv420sp(bgr, true, w, luma, chroma);  // NV21: V first
-    frame.info = _tag_utils_IMAGEINFO{};
-    frame.info.format = 1;
-    frame.info.width = static_cast<uint32_t>(w);
-    frame.info.height = static_cast<uint32_t>(h);
-    frame.info.plane[0] = luma;
-    frame.info.plane[1] = chroma;
-    frame.info.stride[0] = static_cast<uint32_t>(w);
-    frame.info.stride[1] = static_cast<uint32_t>(w);
-    frame.info.rotation = 0;
+    lumetra_frames::shapeFrame(frame, 1, w, h, w, 0);
+    lumetra_frames::writeYuv420sp(bgr, true, w, frame.luma.data(), frame.chroma.data());  // NV21: V first
 }
 
 void makeSceneFrame(int faces, Frame& frame) { makeNV21(astronautScene(faces), frame); }
 
-void makeMask(int width, int height, Mask& mask) {
-    mask.bytes.assign(static_cast<size_t>(width) * height, 0);
-    mask.info = _tag_utils_IMAGEINFO{};
-    mask.info.format = 6;
-    mask.info.width = static_cast<uint32_t>(width);
-    mask.info.height = static_cast<uint32_t>(height);
-    mask.info.plane[0] = mask.bytes.data();
-    mask.info.stride[0] = static_cast<uint32_t>(width);
-}
+void makeMask(int width, int height, Mask& mask) { lumetra_frames::shapeMask(mask, width, height, 0); }
 
 const char* cascadePath() { return LUMETRA_CASCADE_XML; }
 

@@ -2,37 +2,17 @@
 // NV21 frame, once or three times side by side.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include <opencv2/core.hpp>
 
-#include "platform/qrx_utils/QRXCommonUtils.h"
+#include "FrameRecords.h"
 
 namespace lumetra_bench {
 
 constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
 
-// An NV21 frame that owns its bytes: luma rows, then interleaved V/U rows.
-struct Frame {
-    std::vector<uint8_t> bytes;
-    _tag_utils_IMAGEINFO info{};
-
-    Frame() = default;
-    Frame(const Frame&) = delete;  // info points into bytes
-    Frame& operator=(const Frame&) = delete;
-};
-
-// An 8-bit mask plane, rows `width` bytes apart.
-struct Mask {
-    std::vector<uint8_t> bytes;
-    _tag_utils_IMAGEINFO info{};
-
-    Mask() = default;
-    Mask(const Mask&) = delete;
-    Mask& operator=(const Mask&) = delete;
-};
+using lumetra_frames::Frame;
+using lumetra_frames::Mask;
 
 // testdata/astronaut.png (512 x 512 BGR); throws std::runtime_error when missing.
 cv::Mat loadAstronaut();

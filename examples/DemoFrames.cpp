@@ -19,6 +19,11 @@ constexpr int kFormatNV12 = 2;
 
 size_t frameBytes(int stride, int height) { return static_cast<size_t>(stride) * static_cast<size_t>(height) * 3 / 2; }
 
+// Reads exactly the plane's bytes; false when the file ends or fails first.
+bool readPlane(std::FILE* file, std::vector<uint8_t>& plane) {
+    return std::fread(plane.data(), 1, plane.size(), file) == plane.size();
+}
+
 // Sets the one-line error; false.
 bool fail(std::string& error, std::string message) {
     error = std::move(message);
@@ -54,18 +59,6 @@ void fillFromBgr(const cv::Mat& bgr, Frame& frame) {
 
 }  // namespace
 
-void shapeFrame(Frame& frame, int format, int width, int height, int stride, int rotation) {
-    frame.bytes.assign(frameBytes(stride, height), 0);
-    frame.info = _tag_utils_IMAGEINFO{};
-    frame.info.format = format;
-    frame.info.width = static_cast<uint32_t>(width);
-    frame.info.height = static_cast<uint32_t>(height);
-    frame.info.plane[0] = frame.bytes.data();
-    frame.info.plane[1] = frame.bytes.data() + static_cast<size_t>(stride) * height;
-    frame.info.stride[0] = frame.info.stride[1] = static_cast<uint32_t>(stride);
-    frame.info.rotation = rotation;
-}
-
 bool loadPhoto(const std::string& path, int rotation, bool nv12, Frame& frame, std::string& error) {
     if (!checkPhotoSignature(path, error)) return false;
     cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
@@ -75,7 +68,7 @@ bool loadPhoto(const std::string& path, int rotation, bool nv12, Frame& frame, s
         return fail(error,
                     path + ": photo too small (" + std::to_string(photo.cols) + "x" + std::to_string(photo.rows) + ")");
     const cv::Mat stored = lumetra_frames::storeTurned(photo(cv::Rect(0, 0, w, h)), rotation);
-    shapeFrame(frame, nv12 ? kFormatNV12 : kFormatNV21, stored.cols, stored.rows, stored.cols, rotation);
+    lumetra_frames::shapeFrame(frame, nv12 ? kFormatNV12 : kFormatNV21, stored.cols, stored.rows, stored.cols, rotation);
     fillFromBgr(stored, frame);
     return true;
 }
@@ -107,8 +100,8 @@ bool RawFrameFile::open(const std::string& path, int width, int height, int stri
 
 bool RawFrameFile::next(Frame& frame, std::string& error) {
     if (!file_ || read_ >= frameCount_) return fail(error, path_ + ": no frame left");
-    shapeFrame(frame, format_, width_, height_, stride_, rotation_);
-    if (std::fread(frame.bytes.data(), 1, frame.bytes.size(), file_.get()) != frame.bytes.size())
+    lumetra_frames::shapeFrame(frame, format_, width_, height_, stride_, rotation_);
+    if (!readPlane(file_.get(), frame.luma) || !readPlane(file_.get(), frame.chroma))
         return fail(error, (std::ferror(file_.get()) ? systemError("cannot read", path_) : path_ + ": file shrank"));
     ++read_;
     return true;

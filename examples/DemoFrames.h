@@ -6,26 +6,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <opencv2/core.hpp>
 
-#include "platform/qrx_utils/QRXCommonUtils.h"
+#include "FrameRecords.h"
 
 namespace lumetra_demo {
 
-// Luma rows then chroma rows, `stride` bytes apart; `info` points into `bytes`.
-struct Frame {
-    std::vector<uint8_t> bytes;
-    _tag_utils_IMAGEINFO info{};
-
-    Frame() = default;
-    Frame(const Frame&) = delete;  // info points into bytes
-    Frame& operator=(const Frame&) = delete;
-};
-
-// Sizes the frame's bytes and points its descriptor at them (format 1 NV21, 2 NV12).
-void shapeFrame(Frame& frame, int format, int width, int height, int stride, int rotation);
+// Luma and chroma planes, rows `stride` bytes apart; `info` points into them.
+using lumetra_frames::Frame;
 
 // Reads a PNG or JPEG photo, crops it to even sides, stores it turned back by
 // `rotation` and converts it. False with a one-line `error`.

@@ -32,30 +32,12 @@ void makeFrame(const cv::Mat& bgr, Layout layout, int rotation, TestFrame& frame
     const int h = bgr.rows;
     ASSERT_TRUE(w % 2 == 0 && h % 2 == 0) << "frame sizes must be even";
     if (stride == 0) stride = w;
-    frame.luma.assign(static_cast<size_t>(stride) * h, padValue);
-    frame.chroma.assign(static_cast<size_t>(stride) * (h / 2), 128);
+    const int format = layout == Layout::NV21 ? 1 : layout == Layout::NV12 ? 2 : 6;
+    lumetra_frames::shapeFrame(frame, format, w, h, stride, rotation, padValue);
     lumetra_frames::writeYuv420sp(bgr, layout != Layout::NV12, stride, frame.luma.data(), frame.chroma.data());
-    _tag_utils_IMAGEINFO& info = frame.info;
-    info = _tag_utils_IMAGEINFO{};
-    info.format = layout == Layout::NV21 ? 1 : layout == Layout::NV12 ? 2 : 6;
-    info.width = static_cast<uint32_t>(w);
-    info.height = static_cast<uint32_t>(h);
-    info.plane[0] = frame.luma.data();
-    info.plane[1] = layout == Layout::LumaOnly ? nullptr : frame.chroma.data();
-    info.stride[0] = static_cast<uint32_t>(stride);
-    info.stride[1] = layout == Layout::LumaOnly ? 0 : static_cast<uint32_t>(stride);
-    info.rotation = rotation;
 }
 
-void makeMask(int stride, int height, uint8_t fill, TestMask& mask) {
-    mask.bytes.assign(static_cast<size_t>(stride) * height, fill);
-    mask.info = _tag_utils_IMAGEINFO{};
-    mask.info.format = 6;
-    mask.info.width = static_cast<uint32_t>(stride);
-    mask.info.height = static_cast<uint32_t>(height);
-    mask.info.plane[0] = mask.bytes.data();
-    mask.info.stride[0] = static_cast<uint32_t>(stride);
-}
+void makeMask(int stride, int height, uint8_t fill, TestMask& mask) { lumetra_frames::shapeMask(mask, stride, height, fill); }
 
 cv::Mat tilePicture(const cv::Mat& picture, int cols, int rows, cv::Size tile) {
     cv::Mat scaled;

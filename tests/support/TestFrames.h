@@ -3,26 +3,17 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <opencv2/core.hpp>
 
-#include "platform/qrx_utils/QRXCommonUtils.h"
+#include "FrameRecords.h"
 
 namespace lumetra_test {
 
 enum class Layout { NV21, NV12, LumaOnly };
 
 // A frame that owns its planes; `info` points into `luma` and `chroma`.
-struct TestFrame {
-    std::vector<uint8_t> luma;
-    std::vector<uint8_t> chroma;
-    _tag_utils_IMAGEINFO info{};
-
-    TestFrame() = default;
-    TestFrame(const TestFrame&) = delete;
-    TestFrame& operator=(const TestFrame&) = delete;
-};
+using TestFrame = lumetra_frames::Frame;
 
 std::string testDataPath(const std::string& name);
 
@@ -42,10 +33,7 @@ void makeFrame(const cv::Mat& bgr, Layout layout, int rotation, TestFrame& frame
                uint8_t padValue = 0);
 
 // An 8-bit mask plane of `height` rows of `stride` bytes filled with `fill`.
-struct TestMask {
-    std::vector<uint8_t> bytes;
-    _tag_utils_IMAGEINFO info{};
-};
+using TestMask = lumetra_frames::Mask;
 void makeMask(int stride, int height, uint8_t fill, TestMask& mask);
 
 // The picture tiled `cols` x `rows` times, each tile scaled to `tile` pixels.
