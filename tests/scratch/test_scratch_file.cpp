@@ -46,7 +46,6 @@ constexpr const char* kScratchDir = "/data/vendor/camera_dump";
 constexpr const char* kScratchPath = "/data/vendor/camera_dump/facedata.xml";
 constexpr const char* kPlantedDir = "/data/vendor/planted";  // targets of planted links, outside the scratch folder
 constexpr const char* kOtherCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
-constexpr const char* kInitRoundsFlag = "--init-rounds";
 constexpr int kConcurrentRounds = 12;
 constexpr auto kInitDeadline = std::chrono::seconds(60);
 
@@ -327,15 +326,20 @@ TEST_P(ScratchPathPlanted, LoadsOnlyTheEmbeddedCascade) {
 
     pid_t renamer = -1, sibling = -1;
     std::vector<std::thread> detectors;
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        ~JoinAll() {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } joinAll{detectors};
     std::atomic<int> badRounds{0};
     if (c.plant == Plant::LinkRenamedOverDuringInit) renamer = startRenamer(otherTarget);
     if (c.plant == Plant::TwoProcessesAtOnce) {
+        // No other thread runs yet, so the child may use the library at once
+        // (no exec: under a user-mode emulator it could not start the binary).
         sibling = fork();
-        if (sibling == 0) {
-            const std::string rounds = std::to_string(kConcurrentRounds);
-            execl("/proc/self/exe", "lumetra_scratch_tests", kInitRoundsFlag, rounds.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
+        if (sibling == 0) std::_Exit(initRounds(kConcurrentRounds, group, embeddedFaces) == 0 ? 0 : 1);
         ASSERT_GT(sibling, 0);
     }
     if (c.plant == Plant::DetectorsOfOneProcessAtOnce) {
@@ -346,7 +350,13 @@ TEST_P(ScratchPathPlanted, LoadsOnlyTheEmbeddedCascade) {
     const bool concurrent = !detectors.empty() || sibling > 0;
     const int rounds = concurrent ? kConcurrentRounds : (renamer > 0 ? 10 : 1);
     for (int r = 0; r < rounds; ++r) {
-        const int result = initWithin([&] { return facade.Init(nullptr, 10); });
+        int result = -1;
+        try {
+            result = initWithin([&] { return facade.Init(nullptr, 10); });
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "round " << r << ": Init raised " << e.what();
+            continue;
+        }
         EXPECT_EQ(result, c.result) << "round " << r;
         EXPECT_EQ(facesOf(facade, group), c.result == 0 ? embeddedFaces : otherFaces) << "round " << r;
         EXPECT_NE(facade.detector->landMarkDetector.shapeModel.meanShape, nullptr);
@@ -390,12 +400,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlantCase>& param) { return std::string(param.param.name); });
 
 int main(int argc, char** argv) {
-    // The other process of TwoProcessesAtOnce: same namespace, no setup.
-    if (argc == 3 && std::strcmp(argv[1], kInitRoundsFlag) == 0) {
-        GroupFrame group;
-        const std::vector<cv::Rect> expected = facesWithCascadeFile(LUMETRA_CASCADE_XML, group);
-        return initRounds(std::atoi(argv[2]), group, expected) == 0 ? 0 : 1;
-    }
     ::testing::InitGoogleTest(&argc, argv);
     PrivateVendorMount vendor;
     g_skipReason = vendor.reason();
