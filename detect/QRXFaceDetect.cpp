@@ -2,7 +2,6 @@
 #include "detect/QRXFaceDetect.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "data/EmbeddedFaceCascade.h"
+#include "detect/ScratchCascadeFile.h"
 #include "platform/LogTags.h"
 #include "platform/WorkingMemory.h"
 
@@ -57,25 +57,25 @@ int CQRXFaceDetect::Init(const char* path, int maxFaceCount) {
 int CQRXFaceDetect::InitDefault() {
     const char* path = kScratchCascadePath;
     __android_log_print(lumetra::kLogError, lumetra::kDetectorLogTag, "tempfilename %s", path);
-    qrx_utils::dumpfile(path, reinterpret_cast<const unsigned char*>(lumetra::kEmbeddedFaceCascade),
-                        lumetra::kEmbeddedFaceCascadeLength);
+    // Written and loaded through a descriptor of the detector's own: the
+    // scratch folder is shared, and whatever else is at the path is replaced,
+    // never read. Removed again on every way out, also when a load raises.
+    lumetra::ScratchCascadeFile scratch(path, lumetra::kEmbeddedFaceCascade,
+                                       static_cast<size_t>(lumetra::kEmbeddedFaceCascadeLength));
     __android_log_print(lumetra::kLogError, lumetra::kDetectorLogTag, "tempfilename load %s", path);
 
-    FILE* probe = std::fopen(path, "rb");
-    const int err = errno;
-    if (probe == nullptr) {
+    const int err = scratch.written() ? errno : scratch.error();
+    if (!scratch.written()) {
         __android_log_print(lumetra::kLogError, lumetra::kDetectorLogTag, "open file failed %s %d %s", path, err,
                             std::strerror(err));
         return 1;
     }
     __android_log_print(lumetra::kLogError, lumetra::kDetectorLogTag, "open file success %s %d %s", path, err,
                         std::strerror(err));
-    std::fclose(probe);
 
-    cascadeLoaded = classifier.load(std::string(path));
+    cascadeLoaded = classifier.load(scratch.loadPath());
     __android_log_print(lumetra::kLogDebug, lumetra::kDetectorLogTag, "%s %d init %s", "InitDefault", 148,
                         cascadeLoaded ? "success" : "failed");
-    std::remove(path);
     return cascadeLoaded ? 0 : 1;
 }
 

@@ -106,7 +106,9 @@ std::string oneLine(std::string text) {
 }
 
 int run(const DemoOptions& options) {
-    if (!options.verbose) __android_log_set_minimum_priority(ANDROID_LOG_FATAL);  // the library's timing lines
+    // Quiet by default; -v shows every library line, the debug-priority Init
+    // results included (liblog's own minimum is above debug).
+    __android_log_set_minimum_priority(options.verbose ? ANDROID_LOG_DEBUG : ANDROID_LOG_FATAL);
     const bool single = !options.raw;
     std::string error;
     auto failed = [&error]() {

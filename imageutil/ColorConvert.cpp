@@ -63,13 +63,18 @@ int convertToRGB24(const SUtilsImage& src, SUtilsImage& dst) {
 
     const I420Planes pa = i420Planes(a.get(), sw, sh);
     const I420Planes pb = i420Planes(b.get(), dw, dh);
-    if (src.format == kImageNV12) {
-        libyuv::NV12ToI420(src.plane[0], sw, src.plane[1], sw, pa.y, pa.strideY, pa.u, pa.strideUV, pa.v,
-                           pa.strideUV, sw, sh);
-    } else if (src.format == kImageNV21) {
-        libyuv::NV21ToI420(src.plane[0], sw, src.plane[1], sw, pa.y, pa.strideY, pa.u, pa.strideUV, pa.v,
-                           pa.strideUV, sw, sh);
-    } else {
+    // A frame without both planes, or one libyuv refuses, is not converted:
+    // an unwritten A would turn stale heap bytes into skin.
+    const bool planes = src.plane[0] != nullptr && src.plane[1] != nullptr;
+    int converted = -1;
+    if (planes && src.format == kImageNV12) {
+        converted = libyuv::NV12ToI420(src.plane[0], sw, src.plane[1], sw, pa.y, pa.strideY, pa.u, pa.strideUV, pa.v,
+                                       pa.strideUV, sw, sh);
+    } else if (planes && src.format == kImageNV21) {
+        converted = libyuv::NV21ToI420(src.plane[0], sw, src.plane[1], sw, pa.y, pa.strideY, pa.u, pa.strideUV, pa.v,
+                                       pa.strideUV, sw, sh);
+    }
+    if (converted != 0) {
         a.reset();
         b.reset();
         return 2;

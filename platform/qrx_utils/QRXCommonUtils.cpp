@@ -16,11 +16,12 @@ namespace qrx_utils {
 
 int dumpfile(const char* path, const unsigned char* bytes, int length) {
     if (path == nullptr || length < 0 || (bytes == nullptr && length > 0)) return -1;
-    // O_NOFOLLOW: another process must not redirect the write through a link.
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // O_NOFOLLOW: another process must not redirect the write through a link;
+    // O_NONBLOCK: a FIFO at the path must not hold the caller (refused below).
+    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ftruncate(fd, 0) != 0) {
         close(fd);
         return -1;
     }

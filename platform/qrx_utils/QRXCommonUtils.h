@@ -31,9 +31,11 @@ QRX_UTILS_EXPORT int64_t GetMS();
 
 namespace qrx_utils {
 
-// Writes `length` bytes to `path`, replacing its contents. The file is created
-// readable and writable by its owner only; a symbolic link at the final path
-// component is refused. Returns 0 on success, -1 on failure.
+// Writes `length` bytes to `path`, replacing its contents. The file is left
+// readable and writable by its owner only. Only a regular file is written: a
+// symbolic link at the final path component, a FIFO or a device is refused,
+// without blocking and without truncating it. Returns 0 on success, -1 on
+// failure.
 QRX_UTILS_EXPORT int dumpfile(const char* path, const unsigned char* bytes, int length);
 
 }  // namespace qrx_utils

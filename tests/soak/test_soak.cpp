@@ -9,7 +9,8 @@
 // therefore repeat its mask byte for byte.
 //
 // LUMETRA_SOAK_REQUESTS sets the number of requests (at least the warm-up and
-// one cycle); by default 10,000, or 2,000 in the sanitised build.
+// one cycle); by default 10,000, or 2,000 in the sanitised build; CTest sets
+// 2,000 when the tests run under an emulator.
 #include <gtest/gtest.h>
 
 #include <android/log.h>

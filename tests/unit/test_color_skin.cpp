@@ -201,6 +201,20 @@ TEST(ColourConvert, RefusedFormatsLeaveTheDestinationUntouched) {
     }
 }
 
+TEST(ColourConvert, MissingPlaneIsRefusedLikeAnUnsupportedFormat) {
+    // libyuv refuses a null plane without writing its output; nothing
+    // unconverted may reach the skin test.
+    for (bool nv21 : {false, true}) {
+        for (int missing : {0, 1}) {
+            FlatFrame frame(320, 240, 128, 128, 200, nv21);
+            frame.image.plane[missing] = nullptr;
+            Destination dst;
+            EXPECT_EQ(lumetra::convertToRGB24(frame.image, dst.image), 2) << "nv21 " << nv21 << " plane " << missing;
+            EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) { return b == kMarker; }));
+        }
+    }
+}
+
 TEST(ColourConvert, FrameTooLargeToBufferGivesThreeAndLeavesTheDestination) {
     // 30000 x 30000 x 3 / 2 bytes do not fit the signed 32-bit size; no plane is read.
     lumetra::SUtilsImage src{};

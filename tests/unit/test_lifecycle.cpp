@@ -163,6 +163,11 @@ TEST(UtilityStandIn, DumpfileWritesOwnerOnlyAndRefusesLinks) {
     EXPECT_EQ(st.st_size, 2);
     unlink(link.c_str());
     unlink(path.c_str());
+
+    // A FIFO without a reader is refused at once instead of holding the caller.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(qrx_utils::dumpfile(path.c_str(), first, 5), -1);
+    unlink(path.c_str());
 }
 
 TEST(UtilityStandIn, ClockIsMonotonicMicroseconds) {
