@@ -34,3 +34,10 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${LUMETRA_SYSROOT}")
 # qemu, which finds the dynamic loader and the libraries in the sysroot.
 find_program(LUMETRA_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${LUMETRA_QEMU_AARCH64};-L;${LUMETRA_SYSROOT}")
+
+# Debian keeps liblog in an android/ subfolder that libraries needing it name
+# in their run path; a cross linker reads no run path, so it is told here
+# (a host linking the installed liblumetra.so needs it).
+foreach(kind EXE SHARED MODULE)
+  string(APPEND CMAKE_${kind}_LINKER_FLAGS_INIT " -Wl,-rpath-link,${LUMETRA_SYSROOT}/usr/lib/aarch64-linux-gnu/android")
+endforeach()
