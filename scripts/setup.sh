@@ -8,18 +8,8 @@ packages=(build-essential cmake pkg-config clang libclang-rt-dev libgtest-dev li
           libopencv-dev libyuv-dev libdeflate-dev android-liblog-dev opencv-data
           libdlib-data libdlib-dev)
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/debian_packages.sh
+install_missing setup "${packages[@]}"
 
 photo=testdata/astronaut.png
 if [ ! -s "$photo" ]; then

@@ -15,19 +15,8 @@ work=$PWD/build-arm64
 sysroot=$work/sysroot
 build=$work/build
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-host_packages=(g++-aarch64-linux-gnu qemu-user-static)
-missing=()
-for p in "${host_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "test-arm64: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/debian_packages.sh
+install_missing test-arm64 g++-aarch64-linux-gnu qemu-user-static
 
 # What the build and the tests link against, for arm64; apt adds the closure.
 # libopencv-dev holds OpenCV's CMake package files (and so pulls in every module).
