@@ -31,12 +31,21 @@ bool expectFaces(benchmark::State& state, int found, int expected) {
     return false;
 }
 
+// The face list of a one-face request; false (the benchmark skipped) when
+// the cascade did not load or the list does not hold that face.
+bool listOneFace(benchmark::State& state, Request& r, SFaceListInfos& list) {
+    if (!r.ready) {
+        state.SkipWithError("cascade did not load");
+        return false;
+    }
+    r.facade.faceDetect(r.frame.info, list);
+    return expectFaces(state, list.count, 1);
+}
+
 void BM_FacadeFaceDetect(benchmark::State& state) {
     Request r(1);
-    if (!r.ready) return state.SkipWithError("cascade did not load");
     SFaceListInfos list{};
-    r.facade.faceDetect(r.frame.info, list);
-    if (!expectFaces(state, list.count, 1)) return;
+    if (!listOneFace(state, r, list)) return;
     for (auto _ : state) {
         r.facade.faceDetect(r.frame.info, list);
         benchmark::DoNotOptimize(list.count);
@@ -60,10 +69,8 @@ BENCHMARK(BM_GetFaceMask)->ArgName("faces")->Arg(1)->Arg(3)->Unit(benchmark::kMi
 // One caller face: the rectangle of a prior detection on the frame.
 void BM_GetFaceMaskWithFaces(benchmark::State& state) {
     Request r(1);
-    if (!r.ready) return state.SkipWithError("cascade did not load");
     SFaceListInfos list{};
-    r.facade.faceDetect(r.frame.info, list);
-    if (!expectFaces(state, list.count, 1)) return;
+    if (!listOneFace(state, r, list)) return;
     for (auto _ : state) {
         benchmark::DoNotOptimize(r.facade.getFaceMaskWithFaces(r.frame.info, r.mask.info, 1, list.rects));
         benchmark::ClobberMemory();

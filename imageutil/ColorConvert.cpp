@@ -74,18 +74,12 @@ int convertToRGB24(const SUtilsImage& src, SUtilsImage& dst) {
         converted = libyuv::NV21ToI420(src.plane[0], sw, src.plane[1], sw, pa.y, pa.strideY, pa.u, pa.strideUV, pa.v,
                                        pa.strideUV, sw, sh);
     }
-    if (converted != 0) {
-        a.reset();
-        b.reset();
-        return 2;
-    }
+    if (converted != 0) return 2;  // A and B are freed on every way out
 
     libyuv::I420Scale(pa.y, pa.strideY, pa.u, pa.strideUV, pa.v, pa.strideUV, sw, sh, pb.y, pb.strideY, pb.u,
                       pb.strideUV, pb.v, pb.strideUV, dw, dh, libyuv::kFilterLinear);
     // Chroma planes exchanged so the bytes come out red-difference first.
     libyuv::I420ToRGB24(pb.y, pb.strideY, pb.v, pb.strideUV, pb.u, pb.strideUV, dst.plane[0], wrapMul(dw, 3), dw, dh);
-    a.reset();
-    b.reset();
     return 0;
 }
 

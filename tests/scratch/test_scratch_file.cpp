@@ -230,11 +230,27 @@ const std::string kNonCascade = "<?xml version=\"1.0\"?>\n<opencv_storage>\n<x><
 
 class ScratchPathPlanted : public ::testing::TestWithParam<PlantCase> {
 protected:
+    // The group picture and what each cascade file finds on it, once for all cases.
+    static void SetUpTestSuite() {
+        group_ = std::make_unique<GroupFrame>();
+        embeddedFaces_ = facesWithCascadeFile(LUMETRA_CASCADE_XML, *group_);
+        otherFaces_ = facesWithCascadeFile(kOtherCascade, *group_);
+    }
+    static void TearDownTestSuite() { group_.reset(); }
+
     void SetUp() override {
         if (!g_skipReason.empty()) GTEST_SKIP() << g_skipReason;
         freshVendorDir(true);
     }
+
+    static std::unique_ptr<GroupFrame> group_;
+    static std::vector<cv::Rect> embeddedFaces_;
+    static std::vector<cv::Rect> otherFaces_;
 };
+
+std::unique_ptr<GroupFrame> ScratchPathPlanted::group_;
+std::vector<cv::Rect> ScratchPathPlanted::embeddedFaces_;
+std::vector<cv::Rect> ScratchPathPlanted::otherFaces_;
 
 }  // namespace
 
@@ -279,9 +295,9 @@ TEST(ScratchFile, InitWithoutPathThroughScratchFile) {
 
 TEST_P(ScratchPathPlanted, LoadsOnlyTheEmbeddedCascade) {
     const PlantCase& c = GetParam();
-    GroupFrame group;
-    const std::vector<cv::Rect> embeddedFaces = facesWithCascadeFile(LUMETRA_CASCADE_XML, group);
-    const std::vector<cv::Rect> otherFaces = facesWithCascadeFile(kOtherCascade, group);
+    GroupFrame& group = *group_;
+    const std::vector<cv::Rect>& embeddedFaces = embeddedFaces_;
+    const std::vector<cv::Rect>& otherFaces = otherFaces_;
     ASSERT_NE(embeddedFaces, otherFaces) << "the group picture must tell the two cascades apart";
 
     // Planted targets live outside the scratch folder and must stay as they are.
